@@ -1,0 +1,314 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <string>
+
+// The instrument's one audio processor. Everything the message thread may change lives in the
+// std::atomic engine values below; the DSP parts, ramps and voice state belong to the audio thread.
+class QDVostrelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QDVostrelAudioProcessor();
+    ~QDVostrelAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "TALVORN"; }
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Accessor API: getters return the engine value, setters clamp and store. An index out of
+    // range gives the neutral value (a rhythm division: 1) and makes a setter do nothing.
+    int getVcoWave(int vco) const { return load(vcoPick(vco, vco1Wave, vco2Wave), 0); }
+    void setVcoWave(int vco, int v) { store(vcoPick(vco, vco1Wave, vco2Wave), juce::jlimit(0, 2, v)); }
+    float getVcoTune(int vco) const { return load(vcoPick(vco, vco1Tune, vco2Tune), 0.0f); }
+    void setVcoTune(int vco, float v) { store(vcoPick(vco, vco1Tune, vco2Tune), clampFloat(v, -24.0f, 24.0f)); }
+    float getVcoMainLevel(int vco) const { return load(vcoPick(vco, vco1Main, vco2Main), 0.0f); }
+    void setVcoMainLevel(int vco, float v) { store(vcoPick(vco, vco1Main, vco2Main), clampFloat(v, 0.0f, 1.0f)); }
+    int getVcoSubDivision(int vco, int sub) const { return load(subDivision(vco, sub), 0); }
+    void setVcoSubDivision(int vco, int sub, int v) { store(subDivision(vco, sub), v <= 0 ? 1 : juce::jmin(v, 16)); }
+    float getVcoSubLevel(int vco, int sub) const { return load(subLevel(vco, sub), 0.0f); }
+    void setVcoSubLevel(int vco, int sub, float v) { store(subLevel(vco, sub), clampFloat(v, 0.0f, 1.0f)); }
+
+    int getScaleRoot() const { return scaleRoot.load(); }
+    void setScaleRoot(int v) { scaleRoot.store(juce::jlimit(0, 11, v)); }
+    int getQuantizeMode() const { return quantizeMode.load(); }
+    void setQuantizeMode(int v) { quantizeMode.store(juce::jlimit(0, 7, v)); }
+    float getFilterCutoff() const { return filterCutoff.load(); }
+    void setFilterCutoff(float v) { store(&filterCutoff, clampFloat(v, 20.0f, 18000.0f)); }
+    float getFilterResonance() const { return filterResonance.load(); }
+    void setFilterResonance(float v) { store(&filterResonance, clampFloat(v, 0.0f, 1.0f)); }
+    float getFilterDrive() const { return filterDrive.load(); }
+    void setFilterDrive(float v) { store(&filterDrive, clampFloat(v, 0.5f, 4.0f)); }
+    float getMasterVolume() const { return masterVolume.load(); }
+    void setMasterVolume(float v) { store(&masterVolume, clampFloat(v, 0.0f, 1.0f)); }
+    float getVcfEgAmount() const { return vcfEgAmount.load(); }
+    void setVcfEgAmount(float v) { store(&vcfEgAmount, clampFloat(v, -1.0f, 1.0f)); }
+    float getVcfAttack() const { return vcfAttack.load(); }
+    void setVcfAttack(float v) { store(&vcfAttack, clampFloat(v, 0.001f, 10.0f)); }
+    float getVcfDecay() const { return vcfDecay.load(); }
+    void setVcfDecay(float v) { store(&vcfDecay, clampFloat(v, 0.005f, 10.0f)); }
+    float getVcaAttack() const { return vcaAttack.load(); }
+    void setVcaAttack(float v) { store(&vcaAttack, clampFloat(v, 0.001f, 10.0f)); }
+    float getVcaDecay() const { return vcaDecay.load(); }
+    void setVcaDecay(float v) { store(&vcaDecay, clampFloat(v, 0.005f, 10.0f)); }
+    bool getManualPlay() const { return manualPlay.load(); }
+    void setManualPlay(bool v) { manualPlay.store(v); }
+    float getManualTempo() const { return manualTempo.load(); }
+    void setManualTempo(float v) { store(&manualTempo, clampFloat(v, 20.0f, 3000.0f)); }
+    int getRhythmClockDivider() const { return rhythmClockDivider.load(); }
+    void setRhythmClockDivider(int v) { rhythmClockDivider.store(snapClockDivider(v)); }
+    int getSeqOctaveRange() const { return seqOctaveRange.load(); }
+    void setSeqOctaveRange(int v) { seqOctaveRange.store(juce::jlimit(0, 2, v)); }
+
+    float getSeqStepValue(int seq, int step) const { return load(stepValue(seq, step), 0.0f); }
+    void setSeqStepValue(int seq, int step, float v) { store(stepValue(seq, step), clampFloat(v, -1.0f, 1.0f)); }
+    int getSeqStepOctave(int seq, int step) const { return load(stepOctave(seq, step), 0); }
+    void setSeqStepOctave(int seq, int step, int v) { store(stepOctave(seq, step), juce::jlimit(-2, 2, v)); }
+    int getSeqLength(int seq) const { return load(vcoPick(seq, seq1Length, seq2Length), 0); }
+    void setSeqLength(int seq, int v) { store(vcoPick(seq, seq1Length, seq2Length), v <= 0 ? 1 : juce::jmin(v, 8)); }
+    int getSeqDirection(int seq) const { return load(vcoPick(seq, seq1Direction, seq2Direction), 0); }
+    void setSeqDirection(int seq, int v) { store(vcoPick(seq, seq1Direction, seq2Direction), juce::jlimit(0, 3, v)); }
+    bool getSeqAssign(int seq, int target) const { return load(seqAssign(seq, target), false); }
+    void setSeqAssign(int seq, int target, bool v) { store(seqAssign(seq, target), v); }
+    bool getVco2FollowsSeq1() const { return vco2FollowsSeq1.load(); }
+    void setVco2FollowsSeq1(bool v) { vco2FollowsSeq1.store(v); }
+
+    float getLfoRate(int lfo) const { return load(at(lfoRate, lfo), 0.0f); }
+    void setLfoRate(int lfo, float v) { store(at(lfoRate, lfo), clampFloat(v, 0.0f, 1.0f)); }
+    bool getLfoSync(int lfo) const { return load(at(lfoSync, lfo), false); }
+    void setLfoSync(int lfo, bool v) { store(at(lfoSync, lfo), v); }
+    int getLfoWave(int lfo) const { return load(at(lfoWave, lfo), 0); }
+    void setLfoWave(int lfo, int v) { store(at(lfoWave, lfo), juce::jlimit(0, 2, v)); }
+
+    int getRhythmDivision(int rhythm) const { return load(at(rhythmDivision, rhythm), 1); }
+    void setRhythmDivision(int rhythm, int v) { store(at(rhythmDivision, rhythm), v <= 0 ? 1 : juce::jmin(v, 16)); }
+    bool getRhythmToSeq(int rhythm, int seq) const { return load(rhythmRoute(rhythm, seq), false); }
+    void setRhythmToSeq(int rhythm, int seq, bool v) { store(rhythmRoute(rhythm, seq), v); }
+    bool getRhythmOctave(int rhythm) const { return load(at(rhythmOctave, rhythm), false); }
+    void setRhythmOctave(int rhythm, bool v) { store(at(rhythmOctave, rhythm), v); }
+
+    int getPatchSource(int slot) const { return load(at(patchSource, slot), 0); }
+    void setPatchSource(int slot, int v) { store(at(patchSource, slot), juce::jlimit(0, 17, v)); }
+    int getPatchDestination(int slot) const { return load(at(patchDestination, slot), 0); }
+    void setPatchDestination(int slot, int v) { store(at(patchDestination, slot), juce::jlimit(0, 55, v)); }
+    float getPatchAmount(int slot) const { return load(at(patchAmount, slot), 0.0f); }
+    void setPatchAmount(int slot, float v) { store(at(patchAmount, slot), clampFloat(v, -1.0f, 1.0f)); }
+
+    bool getDawSync() const { return dawSync.load(); }
+    void setDawSync(bool v)
+    {
+        dawSync.store(v);
+        hostLockResetRequest.store(true);
+        clockResetRequest.store(true);
+    }
+
+    // Published activity values, written by the audio thread.
+    int getCurrentSeqStep(int seq) const { return load(at(currentSeqStep, seq), 0); }
+    int getRhythmPulseCount(int rhythm) const { return load(at(rhythmPulseCount, rhythm), 0); }
+    float getLfoDisplayValue(int lfo) const { return load(at(lfoDisplayValue, lfo), 0.0f); }
+    float getHostTempo() const { return hostTempo.load(); }
+    bool isHostPlaying() const { return hostPlaying.load(); }
+
+    juce::String getCurrentPresetName() const
+    {
+        const juce::ScopedLock lock(presetNameLock);
+        return presetName;
+    }
+    void setCurrentPresetName(const juce::String& name)
+    {
+        const juce::ScopedLock lock(presetNameLock);
+        presetName = name;
+    }
+
+    // Snaps any integer to one of the clock dividers 1, 2, 4 or 8.
+    static int snapClockDivider(int v) { return v >= 8 ? 8 : v >= 4 ? 4 : v >= 2 ? 2 : 1; }
+
+private:
+    template <typename T>
+    static T load(const std::atomic<T>* value, T neutral)
+    {
+        return value != nullptr ? value->load() : neutral;
+    }
+    template <typename T>
+    static void store(std::atomic<T>* value, T v)
+    {
+        if (value != nullptr)
+            value->store(v);
+    }
+    static float clampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+    template <typename T>
+    static std::atomic<T>* vcoPick(int index, std::atomic<T>& first, std::atomic<T>& second)
+    {
+        return index == 0 ? &first : index == 1 ? &second : nullptr;
+    }
+    template <typename T>
+    static const std::atomic<T>* vcoPick(int index, const std::atomic<T>& first, const std::atomic<T>& second)
+    {
+        return index == 0 ? &first : index == 1 ? &second : nullptr;
+    }
+    template <typename T, size_t N>
+    static std::atomic<T>* at(std::atomic<T> (&values)[N], int index)
+    {
+        return index >= 0 && index < int(N) ? &values[index] : nullptr;
+    }
+    template <typename T, size_t N>
+    static const std::atomic<T>* at(const std::atomic<T> (&values)[N], int index)
+    {
+        return index >= 0 && index < int(N) ? &values[index] : nullptr;
+    }
+    std::atomic<int>* subDivision(int vco, int sub) const;
+    std::atomic<float>* subLevel(int vco, int sub) const;
+    std::atomic<float>* stepValue(int seq, int step) const;
+    std::atomic<int>* stepOctave(int seq, int step) const;
+    std::atomic<bool>* seqAssign(int seq, int target) const;
+    std::atomic<bool>* rhythmRoute(int rhythm, int seq) const;
+
+public:
+    //==============================================================================
+    // DSP parts and voice pitch (audio thread, and prepareToPlay).
+    double baseFrequency = 261.625565;
+    float seqPitchOffset[2]{};
+    float currentStepValue[2]{};
+
+    // Level ramps: velocity over 5 ms, the six oscillator levels and the master over 20 ms.
+    juce::SmoothedValue<float> smoothedVelocity, smoothedVco1Main, smoothedVco1Sub1, smoothedVco1Sub2,
+        smoothedVco2Main, smoothedVco2Sub1, smoothedVco2Sub2, smoothedMaster;
+
+    // Engine values and request flags.
+    std::atomic<int> vco1Wave{2};
+    std::atomic<float> vco1Tune{0.0f};
+    std::atomic<float> vco1Main{0.58f};
+    std::atomic<int> vco1Sub1Div{2};
+    std::atomic<float> vco1Sub1Level{0.34f};
+    std::atomic<int> vco1Sub2Div{3};
+    std::atomic<float> vco1Sub2Level{0.34f};
+    std::atomic<int> vco2Wave{2};
+    std::atomic<float> vco2Tune{7.0f};
+    std::atomic<float> vco2Main{0.44f};
+    std::atomic<int> vco2Sub1Div{2};
+    std::atomic<float> vco2Sub1Level{0.26f};
+    std::atomic<int> vco2Sub2Div{3};
+    std::atomic<float> vco2Sub2Level{0.26f};
+    std::atomic<int> scaleRoot{0};
+    std::atomic<int> quantizeMode{0};
+    std::atomic<float> filterCutoff{7000.0f};
+    std::atomic<float> filterResonance{0.22f};
+    std::atomic<float> filterDrive{1.55f};
+    std::atomic<float> masterVolume{1.0f};
+    std::atomic<float> vcfEgAmount{0.0f};
+    std::atomic<float> vcfAttack{0.005f};
+    std::atomic<float> vcfDecay{0.35f};
+    std::atomic<float> vcaAttack{0.005f};
+    std::atomic<float> vcaDecay{0.45f};
+    std::atomic<bool> manualPlay{false};
+    std::atomic<bool> clockResetRequest{false};
+    std::atomic<bool> voiceResetRequest{false};
+    std::atomic<bool> resetAllRequest{false};
+    std::atomic<bool> hostLockResetRequest{false};
+    std::atomic<float> manualTempo{120.0f};
+    std::atomic<int> rhythmClockDivider{1};
+    std::atomic<int> seqOctaveRange{0};
+    std::atomic<float> seq1Step[8]{{0.0f}, {0.25f}, {-0.2f}, {0.4f}, {0.1f}, {-0.35f}, {0.3f}, {-0.1f}};
+    std::atomic<float> seq2Step[8]{{0.0f}, {-0.25f}, {0.3f}, {0.5f}, {-0.15f}, {0.2f}, {-0.4f}, {0.1f}};
+    std::atomic<int> seq1Length{8};
+    std::atomic<int> seq2Length{8};
+    std::atomic<int> seq1Direction{0};
+    std::atomic<int> seq2Direction{0};
+    std::atomic<bool> seq1AssignOsc{true};
+    std::atomic<bool> seq1AssignSub1{false};
+    std::atomic<bool> seq1AssignSub2{false};
+    std::atomic<bool> seq2AssignOsc{true};
+    std::atomic<bool> seq2AssignSub1{false};
+    std::atomic<bool> seq2AssignSub2{false};
+    std::atomic<bool> vco2FollowsSeq1{false};
+    std::atomic<float> lfoRate[2]{{0.56f}, {0.3f}};
+    std::atomic<bool> lfoSync[2]{{false}, {false}};
+    std::atomic<int> lfoWave[2]{{0}, {0}};
+
+    // LFO working state (audio thread) and the value shown by the editor.
+    double lfoPhase[2]{};
+    float lfoValue[2]{};
+    float lfoRateModulation[2]{};
+    std::atomic<float> lfoDisplayValue[2]{{0.0f}, {0.0f}};
+
+private:
+    juce::String presetName;
+    juce::CriticalSection presetNameLock;
+
+public:
+    std::atomic<int> rhythmDivision[8]{{2}, {3}, {3}, {5}, {5}, {7}, {8}, {11}};
+    std::atomic<bool> rhythmToSeq1[8]{{true}, {true}, {false}, {false}, {false}, {false}, {false}, {false}};
+    std::atomic<bool> rhythmToSeq2[8]{{false}, {false}, {true}, {true}, {false}, {false}, {false}, {false}};
+    std::atomic<int> seq1StepOctave[8]{};
+    std::atomic<int> seq2StepOctave[8]{};
+    std::atomic<bool> rhythmOctave[8]{};
+
+    float latchedOctaveOffset[2]{};
+
+    std::atomic<int> patchSource[8]{};
+    std::atomic<int> patchDestination[8]{};
+    std::atomic<float> patchAmount[8]{};
+
+    // Audio-thread working state of the sample engine and patch bay.
+    int rhythmGateCountdown[8]{};
+    bool patchEventHigh[8]{};
+    float modPitchOffset[2]{};
+
+    // Published for the editor.
+    std::atomic<int> currentSeqStep[2]{{0}, {0}};
+    std::atomic<bool> dawSync{true};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<float> hostTempo{120.0f};
+    std::atomic<int> rhythmPulseCount[8]{};
+
+    double sampleRate = 44100.0;
+
+    // Block transport and voice state (audio thread).
+    bool blockPpqValid = false;
+    bool blockPlaying = false;
+    double blockStartPpq = 0.0;
+    double ppqPerSample = 0.0;
+    double blockTempo = 120.0;
+    bool hostLocked = false;
+    double expectedNextPpq = -1.0;
+    bool keyGate = false;
+    bool seqGate = false;
+    bool gate = false;
+    int seqGateCountdown = 0;
+    int heldNote = -1;
+    int midiOutNote[2]{-1, -1};
+    int midiOutCountdown[2]{0, 0};
+    float velocity = 1.0f;
+    int lastNote = 60;
+
+    std::map<std::string, juce::RangedAudioParameter*> parametersById;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QDVostrelAudioProcessor)
+};

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+// One-pole coefficient per cutoff, entry i for a cutoff of i/128 x 0.45 x the host rate. Each entry
+// makes the whole four-times path (linear interpolation up, four identical one-poles, every fourth
+// output kept) exactly 3 dB down at that cutoff, so the filter never solves that equation per sample.
+inline constexpr std::array<double, 129> filterCoefficientTable = {
+    0.000000000000000, 0.012616014859779, 0.025076722517410, 0.037387798680005, 0.049554716065457,
+    0.061582755333292, 0.073477015394702, 0.085242423152001, 0.096883742718416, 0.108405584170769,
+    0.119812411890222, 0.131108552549682, 0.142298202810681, 0.153385436797296, 0.164374213419953,
+    0.175268383627537, 0.186071697671904, 0.196787812474426, 0.207420299189332, 0.217972651062955,
+    0.228448291691136, 0.238850583778565, 0.249182838503127, 0.259448325584768, 0.269650284151333,
+    0.279791934482389, 0.289876490695397, 0.299907174415659, 0.309887229441147, 0.319819937374216,
+    0.329708634142772, 0.339556727271791, 0.349367713689844, 0.359145197761533, 0.368892909121977,
+    0.378614719749043, 0.388314659537297, 0.397996929427760, 0.407665910891133, 0.417326170249670,
+    0.426982455943892, 0.436639686394638, 0.446302925570349, 0.455977342741440, 0.465668152196703,
+    0.475380527939322, 0.485119487633627, 0.494889739449878, 0.504695485138700, 0.514540172943763,
+    0.524426195237516, 0.534354528574620, 0.544324318829090, 0.554332421826369, 0.564372920771137,
+    0.574436655565506, 0.584510814475480, 0.594578652650071, 0.604619410166013, 0.614608498955562,
+    0.624518008241450, 0.634317540329652, 0.643975337045078, 0.653459602615948, 0.662739886441135,
+    0.671788372552015, 0.680580937894717, 0.689097884434354, 0.697324307455546, 0.705250118311580,
+    0.712869781590940, 0.720181848465734, 0.727188370937257, 0.733894271156704, 0.740306722524899,
+    0.746434580389173, 0.752287883415606, 0.757877433759157, 0.763214455233191, 0.768310323265341,
+    0.773176357690391, 0.777823668539817, 0.782263045245820, 0.786504880566761, 0.790559121708181,
+    0.794435242338092, 0.798142230351710, 0.801688587267513, 0.805082336011799, 0.808331034574067,
+    0.811441793603559, 0.814421296486483, 0.817275820812809, 0.820011260429260, 0.822633147497026,
+    0.825146674142492, 0.827556713417953, 0.829867839386067, 0.832084346213824, 0.834210266214898,
+    0.836249386817763, 0.838205266464559, 0.840081249464851, 0.841880479841491, 0.843605914214054,
+    0.845260333770310, 0.846846355378541, 0.848366441894155, 0.849822911713357, 0.851217947625119,
+    0.852553605010501, 0.853831819435959, 0.855054413684509, 0.856223104265868, 0.857339507443900,
+    0.858405144816960, 0.859421448484086, 0.860389765827478, 0.861311363939317, 0.862187433718731,
+    0.863019093662620, 0.863807393372102, 0.864553316794516, 0.865257785219236, 0.865921660044008,
+    0.866545745327040, 0.867130790138806, 0.867677490726215, 0.868186492500732};
+
+// Four saturating one-pole stages with tanh-limited resonance feedback, an input drive stage and a
+// saturating output, run at four times the host rate. Everything is double precision.
+struct LadderFilter
+{
+    double sampleRate = 44100.0;
+    std::array<double, 4> stageOutput{};
+    double previousInput = 0.0; // host-rate input of the previous host sample
+    double lastOutput = 0.0;    // output of the previous host sample
+    double inputTracker = 0.0;  // slow follower of the level-adjusted input
+    double trackerCoefficient = 0.0;
+    double cutoffTarget = 7000.0;
+    double cutoff = 7000.0;
+    double resonanceTarget = 0.22;
+    double resonance = 0.22;
+    double driveTarget = 1.55;
+    double drive = 1.55;
+    double cutoffModOctaves = 0.0;
+    double smoothingCoefficient = 0.001;
+
+    // Rate-dependent coefficients and a silent start. The smoothed values jump to the targets in force
+    // before the call, so new targets set afterwards glide in rather than step.
+    void prepare(double hostRate) noexcept
+    {
+        constexpr double pi = 3.14159265358979323846;
+        sampleRate = std::max(hostRate, 1.0);
+        smoothingCoefficient = 1.0 - std::exp(-1.0 / (0.02 * sampleRate)); // 20 ms
+        cutoff = cutoffTarget;
+        resonance = resonanceTarget;
+        drive = driveTarget;
+        trackerCoefficient = 1.0 - std::exp(-2.0 * pi * 220.0 / (4.0 * sampleRate)); // 220 Hz at 4x
+        stageOutput = {};
+        inputTracker = 0.0;
+        lastOutput = 0.0;
+        previousInput = 0.0;
+    }
+
+    // Targets clamped to the ranges of the filter's knobs.
+    void setTargets(double newCutoff, double newResonance, double newDrive) noexcept
+    {
+        cutoffTarget = std::clamp(newCutoff, 20.0, 18000.0);
+        resonanceTarget = std::clamp(newResonance, 0.0, 1.0);
+        driveTarget = std::clamp(newDrive, 0.5, 4.0);
+    }
+
+    // One step of the 20 ms one-pole glide, once per host sample.
+    void smoothTowardTargets() noexcept
+    {
+        cutoff += (cutoffTarget - cutoff) * smoothingCoefficient;
+        resonance += (resonanceTarget - resonance) * smoothingCoefficient;
+        drive += (driveTarget - drive) * smoothingCoefficient;
+    }
+
+    // One host sample: four linearly interpolated steps at the four-times rate, keeping the last.
+    // There is no decimation filter; the first three outputs are simply dropped.
+    double processHostSample(double input) noexcept
+    {
+        const double start = previousInput;
+        double output = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            output = processSample(start + k * 0.25 * (input - start));
+        previousInput = input;
+        lastOutput = output;
+        return output;
+    }
+
+    // Resonance shaped as a smoothstep: it drives the feedback and pulls the cutoff down.
+    double resonanceShape() const noexcept
+    {
+        const double r = std::clamp(resonance, 0.0, 1.0);
+        return (3.0 - 2.0 * r) * r * r;
+    }
+
+    // Cutoff after modulation and the resonance pull (full resonance lowers it by 79/128), kept between
+    // 20 Hz and the lower of 18 kHz and 0.45 x the host rate, the top of the coefficient table.
+    double effectiveCutoff() const noexcept
+    {
+        double fc = cutoff * std::exp2(cutoffModOctaves) * std::pow(0.6171875, resonanceShape());
+        if (fc < 20.0)
+            fc = 20.0;
+        else
+            fc = std::min({fc, 0.45 * sampleRate, 18000.0});
+        return fc;
+    }
+
+    // Per-stage coefficient, interpolated from the table.
+    double stageCoefficient() const noexcept
+    {
+        const double m = std::clamp(effectiveCutoff() / sampleRate / 0.45 * 128.0, 0.0, 128.0);
+        const int i = std::clamp(static_cast<int>(std::floor(m)), 0, 127);
+        const double lower = filterCoefficientTable[static_cast<std::size_t>(i)];
+        const double upper = filterCoefficientTable[static_cast<std::size_t>(i + 1)];
+        return std::clamp(lower + (upper - lower) * (m - i), 0.0, 0.98);
+    }
+
+    // One sample at four times the host rate.
+    double processSample(double input) noexcept
+    {
+        const double shape = resonanceShape();
+        const double g = stageCoefficient();
+
+        // Drive above unity bends the input, below unity only lowers it (to 0.78 at drive 0.5).
+        const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
+        const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
+
+        const double level = input * (1.0 - 0.22 * underdrive);
+        inputTracker += (level - inputTracker) * trackerCoefficient;
+
+        const double preWarp = 1.0 + 1.65 * overdrive;
+        const double shaped = std::tanh(preWarp * level) / std::tanh(preWarp);
+        const double driven =
+            (1.0 - 0.72 * overdrive) * level + 0.72 * overdrive * shaped + 0.14 * overdrive * inputTracker;
+
+        // The squared term adds a little even-order colour; its -0.25 offset is why silence at high
+        // drive settles slightly below zero.
+        const double feedbackInput = driven + 0.018 * overdrive * (driven * driven - 0.25) -
+                                     4.12 * shape * std::tanh((1.1 + 0.2 * resonance) * stageOutput[3]) -
+                                     0.03 * resonance * lastOutput;
+
+        // Slightly mismatched stage gains, as in a real transistor ladder.
+        const double stageGain = 1.0 + 0.075 * overdrive;
+        const std::array<double, 4> stageGains = {stageGain, 1.012 * stageGain, 0.998 * stageGain,
+                                                  1.008 * stageGain};
+        double stageInput = feedbackInput;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const double gain = stageGains[k];
+            stageOutput[k] += g * (std::tanh(gain * stageInput) - std::tanh(gain * stageOutput[k]));
+            stageInput = stageOutput[k];
+        }
+
+        return std::tanh((1.0 + 0.2 * resonance) * stageOutput[3] * (1.0 + 0.08 * overdrive) *
+                         (1.04 + 0.04 * overdrive));
+    }
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+// Every pitch the instrument plays is a base note plus a semitone offset, snapped to the nearest
+// note of the chosen scale on the chosen root. Stateless: tables and pure functions only.
+
+#include "processor/dsp/SequencerMath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+struct ScaleQuantizer
+{
+    struct Scale
+    {
+        int degreeCount;
+        std::array<int, 12> degrees; // semitones above the root, ascending
+    };
+
+    // By quantize mode. Off has no degrees: the offset is played unsnapped.
+    static constexpr std::array<Scale, 8> scaleDegrees{{
+        {0, {}},                                           // Off
+        {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},      // Chromatic
+        {7, {0, 2, 4, 5, 7, 9, 11}},                       // Major
+        {7, {0, 2, 3, 5, 7, 8, 10}},                       // Minor
+        {7, {0, 2, 3, 5, 7, 9, 10}},                       // Dorian
+        {7, {0, 1, 3, 5, 7, 8, 10}},                       // Phrygian
+        {7, {0, 2, 4, 6, 7, 9, 11}},                       // Lydian
+        {7, {0, 2, 4, 5, 7, 9, 10}},                       // Mixolydian
+    }};
+
+    static constexpr int lowestOctave = -24;
+    static constexpr int octaveCount = 15; // candidates from root - 24 up to root + 155
+
+    // Nearest note of the scale on the root (any integer, wrapped into C..B). Candidates are visited
+    // in ascending order and only a strictly nearer one wins, so a tie goes to the lower note; an
+    // estimate outside the candidate range snaps to the range's end.
+    static double nearestScaleNote(double estimate, int root, const Scale& scale) noexcept
+    {
+        const int rootClass = ((root % 12) + 12) % 12;
+        const int degreeCount = std::clamp(scale.degreeCount, 1, 12);
+        double best = static_cast<double>(lowestOctave + rootClass + scale.degrees[0]);
+        double bestDistance = std::abs(best - estimate);
+        for (int octave = 0; octave < octaveCount; ++octave)
+        {
+            for (int degree = 0; degree < degreeCount; ++degree)
+            {
+                const double candidate =
+                    static_cast<double>(lowestOctave + 12 * octave + rootClass + scale.degrees[degree]);
+                const double distance = std::abs(candidate - estimate);
+                if (distance < bestDistance)
+                {
+                    best = candidate;
+                    bestDistance = distance;
+                }
+            }
+        }
+        return best;
+    }
+
+    // Factor that takes a frequency at the note to the quantised pitch of note + offset.
+    // Negative modes act as Off, modes above 7 as Mixolydian.
+    static double frequencyRatio(int note, float offset, int root, int mode) noexcept
+    {
+        const double noteValue = static_cast<double>(std::clamp(note, 0, 127));
+        if (mode <= 0)
+            return std::pow(2.0, static_cast<double>(offset) / 12.0);
+
+        const Scale& scale = scaleDegrees[static_cast<std::size_t>(std::min(mode, 7))];
+        const double target = static_cast<double>(offset) + noteValue;
+        const double snapped = nearestScaleNote(target, root, scale);
+        return std::pow(2.0, (snapped - noteValue) / 12.0);
+    }
+
+    // The note the pitch is built on: the held key, or with no key held the note nearest to the
+    // last base frequency (the released note, or middle C after a reset).
+    static int baseNote(int heldNote, double baseFrequency) noexcept
+    {
+        if (heldNote >= 0)
+            return heldNote;
+        const double frequency = baseFrequency > 1.0 ? baseFrequency : 1.0;
+        const double estimate = 12.0 * std::log2(frequency / 440.0) + 69.0;
+        return std::clamp(SequencerMath::roundToIntTiesToEven(estimate), 0, 127);
+    }
+
+    struct PitchOffsets
+    {
+        float tune = 0.0f;          // the oscillator's tune knob
+        float latchedOctave = 0.0f; // the rhythm OCT latch
+        float sequencer = 0.0f;     // the sequencer step's transposition
+        float modulation = 0.0f;    // patch-bay pitch routes
+    };
+
+    // One oscillator's frequency. The root takes part twice: it transposes the offset (also with the
+    // scale Off) and it is the tonic of the scale. The offsets are summed in single precision in a
+    // fixed grouping so both oscillators round alike.
+    static double oscillatorFrequency(double baseFrequency, int baseNote, int scaleRoot, int quantizeMode,
+                                      const PitchOffsets& offsets) noexcept
+    {
+        const float rootOffset = static_cast<float>(std::clamp(scaleRoot, 0, 11));
+        const float offset =
+            ((rootOffset + offsets.tune) + (offsets.latchedOctave + offsets.sequencer)) + offsets.modulation;
+        const double ratio = frequencyRatio(baseNote, offset, scaleRoot, quantizeMode);
+        return std::clamp(baseFrequency * ratio, 1.0, 20000.0);
+    }
+};
