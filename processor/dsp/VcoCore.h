@@ -1,0 +1,295 @@
+#pragma once
+
+// One analogue-style oscillator: a main oscillator and two sub-oscillators at the main frequency
+// divided by 1..16. Each output is band-limited with PolyBLEP, coloured with fixed sines, shaped by
+// a brightness-dependent tone stage and an asymmetric saturator, and freed of DC. A slow random
+// pitch drift, a tiny per-sample pitch jitter and a gain wobble renewed once per main cycle keep it
+// from sounding static. All randomness comes from one xorshift32 generator, so an instance's
+// output depends only on its seed, its sample rate and the calls it receives.
+//
+// Everything runs in double precision at the host rate; only the three outputs are floats.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// Filter and saturator memory of one output (main, SUB1 or SUB2).
+struct VcoToneState
+{
+    // The 260 Hz, 1450 Hz and 17500 Hz one-pole low-passes of the tone stage.
+    std::array<double, 3> lowpass{};
+    // The saturator's previous output, which is the DC blocker's previous input.
+    double dcInput = 0.0;
+    double dcOutput = 0.0;
+};
+
+// One output sample of the three signals, mixed by the caller with their own levels.
+struct VcoOutput
+{
+    float main = 0.0f;
+    float sub1 = 0.0f;
+    float sub2 = 0.0f;
+};
+
+struct VcoCore
+{
+    // Waveform modes; the saw is also what any other value plays.
+    static constexpr std::int32_t waveSquare = 0;
+    static constexpr std::int32_t wavePulseSubSaw = 1;
+    static constexpr std::int32_t waveSaw = 2;
+
+    static constexpr std::int32_t minDivider = 1;
+    static constexpr std::int32_t maxDivider = 16;
+    static constexpr double minFrequency = 1.0;
+    static constexpr double maxFrequency = 20000.0;
+
+    // At least 2.2 samples per cycle, so the PolyBLEP regions of two edges never overlap.
+    static constexpr double maxIncrement = 0.45;
+
+    static constexpr double twoPi = 6.283185307179586476925286766559;
+
+    double sampleRate = 44100.0;
+    double frequency = 440.0;
+    double mainPhase = 0.0;
+    double sub1Phase = 0.0;
+    double sub2Phase = 0.0;
+    std::int32_t waveform = waveSaw;
+    std::uint32_t rngState = 0xA341316Cu;
+    double drift = 0.0;
+    double driftTarget = 0.0;
+    double driftCoefficient = 0.001;
+    std::int32_t driftCountdown = 0;
+    std::int32_t driftPeriod = 22050;
+    double gain = 1.0;
+    double gainTarget = 1.0;
+    double gainCoefficient = 0.001;
+    std::array<double, 3> toneCoefficient{};
+    double dcPole = 0.995;
+    std::array<VcoToneState, 3> tone{};
+
+    void setSeed(std::uint32_t seed) noexcept { rngState = seed; }
+
+    // Keeps frequency, waveform and the generator's position, so every preparation starts at new
+    // phases that continue the instance's random sequence.
+    void prepare(double rate) noexcept
+    {
+        sampleRate = rate > 1.0 ? rate : 1.0; // also catches a NaN rate
+        driftCoefficient = 1.0 - std::exp(-1.0 / (0.85 * sampleRate));
+        // A new drift target every 0.55 s; the cap only keeps absurd rates from overflowing.
+        driftPeriod = static_cast<std::int32_t>(std::clamp(0.55 * sampleRate, 1.0, 2147483647.0));
+        gainCoefficient = 1.0 - std::exp(-1.0 / (0.04 * sampleRate));
+
+        constexpr std::array<double, 3> toneFrequencies{260.0, 1450.0, 17500.0};
+        for (std::size_t k = 0; k < toneFrequencies.size(); ++k)
+            toneCoefficient[k] = 1.0 - std::exp(-twoPi * toneFrequencies[k] / sampleRate);
+
+        dcPole = std::exp(-twoPi * 7.0 / sampleRate);
+        randomizePhases();
+    }
+
+    // The caller clamps the mode to 0..2; any other value plays as a saw.
+    void setWaveform(std::int32_t mode) noexcept { waveform = mode; }
+
+    void setFrequency(double hz) noexcept { frequency = std::clamp(hz, minFrequency, maxFrequency); }
+
+    // With a PWM route present the width follows pwmModulation alone, even when it is 0; without
+    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw.
+    VcoOutput processSample(std::int32_t sub1Divider, std::int32_t sub2Divider, double pwmModulation,
+                            bool pwmRouted) noexcept
+    {
+        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
+        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+
+        const double f = driftedFrequency();
+        const double f1 = f / static_cast<double>(sub1Divider);
+        const double f2 = f / static_cast<double>(sub2Divider);
+        const std::array<double, 3> frequencies{f, f1, f2};
+
+        const double inc = std::clamp(f / sampleRate, 0.0, maxIncrement);
+        const double inc1 = std::clamp(f1 / sampleRate, 0.0, maxIncrement);
+        const double inc2 = std::clamp(f2 / sampleRate, 0.0, maxIncrement);
+
+        std::array<double, 3> raw{};
+        if (waveform == waveSquare)
+        {
+            const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
+            raw[0] = pulseWave(mainPhase, inc, width, f);
+            raw[1] = pulseWave(sub1Phase, inc1, width, f1);
+            raw[2] = pulseWave(sub2Phase, inc2, width, f2);
+        }
+        else if (waveform == wavePulseSubSaw)
+        {
+            raw[1] = sawWave(sub1Phase, inc1, f1);
+            raw[2] = sawWave(sub2Phase, inc2, f2);
+            // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
+            const double width = pwmRouted
+                                     ? pulseWidthFor(pwmModulation)
+                                     : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
+            raw[0] = pulseWave(mainPhase, inc, width, f);
+        }
+        else
+        {
+            raw[0] = sawWave(mainPhase, inc, f);
+            raw[1] = sawWave(sub1Phase, inc1, f1);
+            raw[2] = sawWave(sub2Phase, inc2, f2);
+        }
+
+        gain += (gainTarget - gain) * gainCoefficient;
+
+        std::array<double, 3> out{};
+        for (std::size_t k = 0; k < out.size(); ++k)
+            out[k] = saturate(toneShape(gain * raw[k], frequencies[k], tone[k]), tone[k]);
+
+        // The subs keep their own phases: a divider change is heard on the next sample without a jump.
+        const bool mainWrapped = advancePhase(mainPhase, inc);
+        advancePhase(sub1Phase, inc1);
+        advancePhase(sub2Phase, inc2);
+
+        // A new gain wobble once per main cycle.
+        if (mainWrapped)
+            gainTarget = 1.0 + 0.003 * nextRandom();
+
+        return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
+    }
+
+    // xorshift32 (13, 17, 5) mapped onto [-1, 1]; 1 is reached only for 0xFFFFFFFF.
+    double nextRandom() noexcept
+    {
+        std::uint32_t x = rngState;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        rngState = x;
+        return static_cast<double>(x) / 4294967295.0 * 2.0 - 1.0;
+    }
+
+    // Drift moves the pitch by up to 0.45 cent, the per-sample jitter by up to 0.008 cent. The
+    // drift target is drawn before the jitter, and both before the gain target at the cycle end.
+    double driftedFrequency() noexcept
+    {
+        if (--driftCountdown <= 0)
+        {
+            driftTarget = nextRandom();
+            driftCountdown = driftPeriod;
+        }
+
+        drift += (driftTarget - drift) * driftCoefficient;
+        const double jitter = nextRandom();
+        return frequency * std::exp2((0.008 * jitter + 0.45 * drift) / 1200.0);
+    }
+
+    void randomizePhases() noexcept
+    {
+        double u = (nextRandom() + 1.0) * 0.5;
+        if (u >= 1.0)
+            u -= 1.0;
+
+        mainPhase = u;
+        sub1Phase = std::fmod(0.5 * u + 0.13, 1.0);
+        sub2Phase = std::fmod(0.333333333333 * u + 0.31, 1.0);
+
+        drift = 0.0;
+        for (auto& state : tone)
+            state = VcoToneState{};
+        driftCountdown = driftPeriod;
+        gain = 1.0;
+        gainTarget = 1.0;
+
+        driftTarget = nextRandom();
+    }
+
+    // The two-sample polynomial residual of a unit step at phase 0, for a phase t and increment dt.
+    static double polyBlep(double t, double dt) noexcept
+    {
+        if (dt <= 0.0)
+            return 0.0;
+        if (t < dt)
+        {
+            const double x = t / dt;
+            return 2.0 * x - x * x - 1.0;
+        }
+        if (t > 1.0 - dt)
+        {
+            const double x = (t - 1.0) / dt;
+            return x * x + 2.0 * x + 1.0;
+        }
+        return 0.0;
+    }
+
+    // Low voices (up to 90 Hz) get the most body and added fundamental; above 500 Hz none of it.
+    static double brightnessWeight(double hz) noexcept
+    {
+        if (hz <= 90.0)
+            return 1.0;
+        if (hz >= 500.0)
+            return 0.0;
+        const double t = (hz - 90.0) / 410.0;
+        return 1.0 - (3.0 - 2.0 * t) * t * t;
+    }
+
+    // A full-scale PWM offset swings the width between 0.14 and 0.86.
+    static double pulseWidthFor(double modulation) noexcept
+    {
+        return std::clamp(0.5 + 0.36 * std::clamp(modulation, -1.0, 1.0), 0.08, 0.92);
+    }
+
+    static double pulseWave(double phase, double dt, double width, double hz) noexcept
+    {
+        const double w = std::clamp(width, 0.05, 0.95);
+        double fallPhase = phase - w;
+        if (fallPhase < 0.0)
+            fallPhase += 1.0;
+
+        double v = (phase < w ? 1.0 : -1.0) + polyBlep(phase, dt) - polyBlep(fallPhase, dt);
+        // The low half a touch louder than the high half, as in a slightly unbalanced circuit.
+        v *= v >= 0.0 ? 0.985 : 1.015;
+        return v + std::sin(twoPi * phase) * (0.025 + 0.055 * brightnessWeight(hz));
+    }
+
+    static double sawWave(double phase, double dt, double hz) noexcept
+    {
+        const double b = brightnessWeight(hz);
+        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + (0.085 + 0.105 * b) * std::sin(twoPi * phase) +
+               0.026 * std::sin(2.0 * twoPi * phase + 0.18) + 0.01 * std::sin(3.0 * twoPi * phase - 0.11) +
+               0.035 * std::sin(twoPi * phase + 0.65);
+    }
+
+    // Adds low-pass body below 260 Hz and 1450 Hz, more for low voices, then softens the very top.
+    double toneShape(double x, double hz, VcoToneState& state) const noexcept
+    {
+        const double b = brightnessWeight(hz);
+        state.lowpass[0] += (x - state.lowpass[0]) * toneCoefficient[0];
+        state.lowpass[1] += (x - state.lowpass[1]) * toneCoefficient[1];
+        const double u = (0.1 + 0.24 * b) * state.lowpass[0] + x + (0.1 + 0.07 * b) * state.lowpass[1];
+        state.lowpass[2] += (u - state.lowpass[2]) * toneCoefficient[2];
+        return 0.82 * (0.74 * u + 0.26 * state.lowpass[2]);
+    }
+
+    // Asymmetric soft clip (the positive side pushed harder, which adds even harmonics), normalised
+    // so that an input of 1 comes out near 1, then a 7 Hz DC blocker for the offset it creates.
+    double saturate(double x, VcoToneState& state) const noexcept
+    {
+        constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
+        const double y = x + 0.03 * (x * x - 0.333333333333);
+        const double k = y >= 0.0 ? 1.02 : 0.98;
+        const double z = std::tanh(1.46 * k * y) / tanhOfDrive;
+
+        const double out = z - state.dcInput + dcPole * state.dcOutput;
+        state.dcInput = z;
+        state.dcOutput = out;
+        return out;
+    }
+
+private:
+    // Returns whether the phase wrapped; an increment of at most 0.45 never needs a second wrap.
+    static bool advancePhase(double& phase, double increment) noexcept
+    {
+        phase += increment;
+        if (phase < 1.0)
+            return false;
+        phase -= 1.0;
+        return true;
+    }
+};
