@@ -57,7 +57,8 @@ inline int sequencedSubDivision(int divider, float stepValue, bool assigned, int
     if (!assigned)
         return clampedDivider;
 
-    const double ratio = std::pow(2.0, static_cast<double>(stepValueToSemitones(stepValue, seqOctaveRange)) / 12.0);
+    const double ratio =
+        std::pow(2.0, static_cast<double>(stepValueToSemitones(stepValue, seqOctaveRange)) / 12.0);
     const int sequenced = roundToIntTiesToEven(static_cast<double>(clampedDivider) / std::max(ratio, 1e-9));
     return std::clamp(sequenced, 1, 16);
 }
@@ -75,7 +76,8 @@ inline int modulatedDivision(int division, float modulation) noexcept
 inline int gateLengthSamples(double tempo, int division, double sampleRate, int clockDivider) noexcept
 {
     const double periodBeats = clockDivider * 0.25 * std::clamp(division, 1, 16);
-    const double samples = std::round(60.0 / std::clamp(tempo, 20.0, 3000.0) * sampleRate * periodBeats * 0.42);
+    const double samples =
+        std::round(60.0 / std::clamp(tempo, 20.0, 3000.0) * sampleRate * periodBeats * 0.42);
     if (!(samples >= 1.0))
         return 1;
     if (samples >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -99,9 +101,9 @@ struct SequencerPitchOffsets
 
 // How the two current step values transpose the oscillators: each sequencer moves its oscillator
 // only when assigned to it, and VCO2 can follow SEQ1 instead of SEQ2.
-inline SequencerPitchOffsets sequencerPitchOffsets(float seq1StepValue, float seq2StepValue, bool seq1AssignOsc,
-                                                   bool seq2AssignOsc, bool vco2FollowsSeq1,
-                                                   int seqOctaveRange) noexcept
+inline SequencerPitchOffsets sequencerPitchOffsets(float seq1StepValue, float seq2StepValue,
+                                                   bool seq1AssignOsc, bool seq2AssignOsc,
+                                                   bool vco2FollowsSeq1, int seqOctaveRange) noexcept
 {
     SequencerPitchOffsets offsets;
     offsets.vco1 = seq1AssignOsc ? stepValueToSemitones(seq1StepValue, seqOctaveRange) : 0.0f;
