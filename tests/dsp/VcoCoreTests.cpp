@@ -335,6 +335,8 @@ TEST(VcoCore, SameSeedAndCallsGiveIdenticalOutput)
         vco.setWaveform(VcoCore::wavePulseSubSaw);
         const Rendered more = render(vco, 30000, {16, 1, -0.7, false});
         out.main.insert(out.main.end(), more.main.begin(), more.main.end());
+        out.sub1.insert(out.sub1.end(), more.sub1.begin(), more.sub1.end());
+        out.sub2.insert(out.sub2.end(), more.sub2.begin(), more.sub2.end());
         return out;
     };
 
