@@ -5,6 +5,10 @@
 QDVostrelAudioProcessor::QDVostrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    createParameters();
+    bindParameters();
+    // A new instance shows the power-on sound; the parameter defaults are what a host resets to.
+    pushEngineToParameters();
 }
 
 QDVostrelAudioProcessor::~QDVostrelAudioProcessor() = default;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 // The instrument's one audio processor. Everything the message thread may change lives in the
 // std::atomic engine values below; the DSP parts, ramps and voice state belong to the audio thread.
@@ -46,11 +47,20 @@ public:
     int getVcoWave(int vco) const { return load(vcoPick(vco, vco1Wave, vco2Wave), 0); }
     void setVcoWave(int vco, int v) { store(vcoPick(vco, vco1Wave, vco2Wave), juce::jlimit(0, 2, v)); }
     float getVcoTune(int vco) const { return load(vcoPick(vco, vco1Tune, vco2Tune), 0.0f); }
-    void setVcoTune(int vco, float v) { store(vcoPick(vco, vco1Tune, vco2Tune), clampFloat(v, -24.0f, 24.0f)); }
+    void setVcoTune(int vco, float v)
+    {
+        store(vcoPick(vco, vco1Tune, vco2Tune), clampFloat(v, -24.0f, 24.0f));
+    }
     float getVcoMainLevel(int vco) const { return load(vcoPick(vco, vco1Main, vco2Main), 0.0f); }
-    void setVcoMainLevel(int vco, float v) { store(vcoPick(vco, vco1Main, vco2Main), clampFloat(v, 0.0f, 1.0f)); }
+    void setVcoMainLevel(int vco, float v)
+    {
+        store(vcoPick(vco, vco1Main, vco2Main), clampFloat(v, 0.0f, 1.0f));
+    }
     int getVcoSubDivision(int vco, int sub) const { return load(subDivision(vco, sub), 0); }
-    void setVcoSubDivision(int vco, int sub, int v) { store(subDivision(vco, sub), v <= 0 ? 1 : juce::jmin(v, 16)); }
+    void setVcoSubDivision(int vco, int sub, int v)
+    {
+        store(subDivision(vco, sub), v <= 0 ? 1 : juce::jmin(v, 16));
+    }
     float getVcoSubLevel(int vco, int sub) const { return load(subLevel(vco, sub), 0.0f); }
     void setVcoSubLevel(int vco, int sub, float v) { store(subLevel(vco, sub), clampFloat(v, 0.0f, 1.0f)); }
 
@@ -86,13 +96,22 @@ public:
     void setSeqOctaveRange(int v) { seqOctaveRange.store(juce::jlimit(0, 2, v)); }
 
     float getSeqStepValue(int seq, int step) const { return load(stepValue(seq, step), 0.0f); }
-    void setSeqStepValue(int seq, int step, float v) { store(stepValue(seq, step), clampFloat(v, -1.0f, 1.0f)); }
+    void setSeqStepValue(int seq, int step, float v)
+    {
+        store(stepValue(seq, step), clampFloat(v, -1.0f, 1.0f));
+    }
     int getSeqStepOctave(int seq, int step) const { return load(stepOctave(seq, step), 0); }
     void setSeqStepOctave(int seq, int step, int v) { store(stepOctave(seq, step), juce::jlimit(-2, 2, v)); }
     int getSeqLength(int seq) const { return load(vcoPick(seq, seq1Length, seq2Length), 0); }
-    void setSeqLength(int seq, int v) { store(vcoPick(seq, seq1Length, seq2Length), v <= 0 ? 1 : juce::jmin(v, 8)); }
+    void setSeqLength(int seq, int v)
+    {
+        store(vcoPick(seq, seq1Length, seq2Length), v <= 0 ? 1 : juce::jmin(v, 8));
+    }
     int getSeqDirection(int seq) const { return load(vcoPick(seq, seq1Direction, seq2Direction), 0); }
-    void setSeqDirection(int seq, int v) { store(vcoPick(seq, seq1Direction, seq2Direction), juce::jlimit(0, 3, v)); }
+    void setSeqDirection(int seq, int v)
+    {
+        store(vcoPick(seq, seq1Direction, seq2Direction), juce::jlimit(0, 3, v));
+    }
     bool getSeqAssign(int seq, int target) const { return load(seqAssign(seq, target), false); }
     void setSeqAssign(int seq, int target, bool v) { store(seqAssign(seq, target), v); }
     bool getVco2FollowsSeq1() const { return vco2FollowsSeq1.load(); }
@@ -106,7 +125,10 @@ public:
     void setLfoWave(int lfo, int v) { store(at(lfoWave, lfo), juce::jlimit(0, 2, v)); }
 
     int getRhythmDivision(int rhythm) const { return load(at(rhythmDivision, rhythm), 1); }
-    void setRhythmDivision(int rhythm, int v) { store(at(rhythmDivision, rhythm), v <= 0 ? 1 : juce::jmin(v, 16)); }
+    void setRhythmDivision(int rhythm, int v)
+    {
+        store(at(rhythmDivision, rhythm), v <= 0 ? 1 : juce::jmin(v, 16));
+    }
     bool getRhythmToSeq(int rhythm, int seq) const { return load(rhythmRoute(rhythm, seq), false); }
     void setRhythmToSeq(int rhythm, int seq, bool v) { store(rhythmRoute(rhythm, seq), v); }
     bool getRhythmOctave(int rhythm) const { return load(at(rhythmOctave, rhythm), false); }
@@ -309,6 +331,94 @@ public:
 
     std::map<std::string, juce::RangedAudioParameter*> parametersById;
 
+    // Non-owning: the base class owns the parameter objects once they are registered.
+    juce::AudioParameterChoice* vco1WaveParam = nullptr;
+    juce::AudioParameterFloat* vco1TuneParam = nullptr;
+    juce::AudioParameterFloat* vco1MainParam = nullptr;
+    juce::AudioParameterInt* vco1Sub1DivParam = nullptr;
+    juce::AudioParameterFloat* vco1Sub1LevelParam = nullptr;
+    juce::AudioParameterInt* vco1Sub2DivParam = nullptr;
+    juce::AudioParameterFloat* vco1Sub2LevelParam = nullptr;
+    juce::AudioParameterChoice* vco2WaveParam = nullptr;
+    juce::AudioParameterFloat* vco2TuneParam = nullptr;
+    juce::AudioParameterFloat* vco2MainParam = nullptr;
+    juce::AudioParameterInt* vco2Sub1DivParam = nullptr;
+    juce::AudioParameterFloat* vco2Sub1LevelParam = nullptr;
+    juce::AudioParameterInt* vco2Sub2DivParam = nullptr;
+    juce::AudioParameterFloat* vco2Sub2LevelParam = nullptr;
+    juce::AudioParameterChoice* scaleRootParam = nullptr;
+    juce::AudioParameterChoice* quantizeModeParam = nullptr;
+    juce::AudioParameterFloat* filterCutoffParam = nullptr;
+    juce::AudioParameterFloat* filterResonanceParam = nullptr;
+    juce::AudioParameterFloat* filterDriveParam = nullptr;
+    juce::AudioParameterFloat* masterVolumeParam = nullptr;
+    juce::AudioParameterFloat* vcfEgAmountParam = nullptr;
+    juce::AudioParameterFloat* vcfAttackParam = nullptr;
+    juce::AudioParameterFloat* vcfDecayParam = nullptr;
+    juce::AudioParameterFloat* vcaAttackParam = nullptr;
+    juce::AudioParameterFloat* vcaDecayParam = nullptr;
+    juce::AudioParameterBool* dawSyncParam = nullptr;
+    juce::AudioParameterBool* manualPlayParam = nullptr;
+    juce::AudioParameterFloat* manualTempoParam = nullptr;
+    juce::AudioParameterChoice* seqOctaveRangeParam = nullptr;
+    juce::AudioParameterChoice* rhythmClockDivParam = nullptr;
+    juce::AudioParameterFloat* seq1StepParams[8]{};
+    juce::AudioParameterFloat* seq2StepParams[8]{};
+    juce::AudioParameterInt* seq1LengthParam = nullptr;
+    juce::AudioParameterInt* seq2LengthParam = nullptr;
+    juce::AudioParameterChoice* seq1DirectionParam = nullptr;
+    juce::AudioParameterChoice* seq2DirectionParam = nullptr;
+    juce::AudioParameterBool* seq1AssignOscParam = nullptr;
+    juce::AudioParameterBool* seq1AssignSub1Param = nullptr;
+    juce::AudioParameterBool* seq1AssignSub2Param = nullptr;
+    juce::AudioParameterBool* seq2AssignOscParam = nullptr;
+    juce::AudioParameterBool* seq2AssignSub1Param = nullptr;
+    juce::AudioParameterBool* seq2AssignSub2Param = nullptr;
+    juce::AudioParameterBool* vco2FollowsSeq1Param = nullptr;
+    juce::AudioParameterFloat* lfoRateParams[2]{};
+    juce::AudioParameterBool* lfoSyncParams[2]{};
+    juce::AudioParameterChoice* lfoWaveParams[2]{};
+    juce::AudioParameterInt* rhythmDivisionParams[8]{};
+    juce::AudioParameterBool* rhythmToSeq1Params[8]{};
+    juce::AudioParameterBool* rhythmToSeq2Params[8]{};
+    juce::AudioParameterInt* seq1StepOctaveParams[8]{};
+    juce::AudioParameterInt* seq2StepOctaveParams[8]{};
+    juce::AudioParameterBool* rhythmOctaveParams[8]{};
+    juce::AudioParameterChoice* patchSourceParams[8]{};
+    juce::AudioParameterChoice* patchDestinationParams[8]{};
+    juce::AudioParameterFloat* patchAmountParams[8]{};
+
+    //==============================================================================
+    // Parameter synchronisation and RESET ALL.
+    void registerParameter(const juce::String& id, juce::RangedAudioParameter* parameter);
+    void syncEngineFromParameters();
+    void pushEngineToParameters();
+    void setParameterById(const juce::String& id, float value);
+    void setParameterByIdNoSync(const juce::String& id, float value);
+    void resetToInitPatch();
+
 private:
+    void createParameters();
+    void bindParameters();
+
+    // One entry per parameter except DAW Sync, which is copied last with change detection.
+    struct ParameterBinding
+    {
+        enum class Kind
+        {
+            floatValue,
+            intValue,
+            choiceValue,
+            boolValue,
+            clockDivider
+        };
+        Kind kind;
+        juce::RangedAudioParameter* parameter;
+        std::atomic<float>* floatValue;
+        std::atomic<int>* intValue;
+        std::atomic<bool>* boolValue;
+    };
+    std::vector<ParameterBinding> parameterBindings;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QDVostrelAudioProcessor)
 };
