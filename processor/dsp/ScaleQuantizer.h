@@ -19,14 +19,14 @@ struct ScaleQuantizer
 
     // By quantize mode. Off has no degrees: the offset is played unsnapped.
     static constexpr std::array<Scale, 8> scaleDegrees{{
-        {0, {}},                                           // Off
-        {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},      // Chromatic
-        {7, {0, 2, 4, 5, 7, 9, 11}},                       // Major
-        {7, {0, 2, 3, 5, 7, 8, 10}},                       // Minor
-        {7, {0, 2, 3, 5, 7, 9, 10}},                       // Dorian
-        {7, {0, 1, 3, 5, 7, 8, 10}},                       // Phrygian
-        {7, {0, 2, 4, 6, 7, 9, 11}},                       // Lydian
-        {7, {0, 2, 4, 5, 7, 9, 10}},                       // Mixolydian
+        {0, {}},                                      // Off
+        {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}, // Chromatic
+        {7, {0, 2, 4, 5, 7, 9, 11}},                  // Major
+        {7, {0, 2, 3, 5, 7, 8, 10}},                  // Minor
+        {7, {0, 2, 3, 5, 7, 9, 10}},                  // Dorian
+        {7, {0, 1, 3, 5, 7, 8, 10}},                  // Phrygian
+        {7, {0, 2, 4, 6, 7, 9, 11}},                  // Lydian
+        {7, {0, 2, 4, 5, 7, 9, 10}},                  // Mixolydian
     }};
 
     static constexpr int lowestOctave = -24;
