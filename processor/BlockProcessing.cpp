@@ -1,6 +1,12 @@
 #include "processor/PluginProcessor.h"
 
-void QDVostrelAudioProcessor::prepareToPlay(double newSampleRate, int)
+namespace
+{
+constexpr double middleC = 261.625565;
+constexpr int reservedSequencerEvents = 256;
+} // namespace
+
+void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
 {
     hostLocked = false;
     blockPpqValid = false;
@@ -10,12 +16,283 @@ void QDVostrelAudioProcessor::prepareToPlay(double newSampleRate, int)
     gate = false;
     seqGateCountdown = 0;
     expectedNextPpq = -1.0;
-    sampleRate = juce::jmax(newSampleRate, 1.0);
+
+    sampleRate = juce::jmax(hostRate, 1.0);
+
+    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
+    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
+
+    vco1.prepare(hostRate);
+    vco2.prepare(hostRate);
+
+    // The smoothed filter values glide from the old targets to the new ones.
+    filter.prepare(sampleRate);
+    filter.setTargets(filterCutoff.load(), filterResonance.load(), filterDrive.load());
+
+    vcfEnvelope.prepare(sampleRate);
+    vcaEnvelope.prepare(sampleRate);
+    vcfEnvelope.setTimes(vcfAttack.load(), vcfDecay.load());
+    vcaEnvelope.setTimes(vcaAttack.load(), vcaDecay.load());
+
+    clock.sampleRate = sampleRate;
+    clock.reset();
+    const int divider = snapClockDivider(rhythmClockDivider.load());
+    if (divider != clock.clockDivider)
+    {
+        clock.clockDivider = divider;
+        clock.synced = false;
+    }
+    clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
+    clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
+
+    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
+    updateOscillatorPitch();
+
+    // The ramps count in steps of the host rate as given.
+    smoothedVelocity.reset(hostRate, 0.005);
+    smoothedVelocity.setCurrentAndTargetValue(1.0f);
+    const std::pair<juce::SmoothedValue<float>*, const std::atomic<float>*> levelRamps[] = {
+        {&smoothedVco1Main, &vco1Main},      {&smoothedVco1Sub1, &vco1Sub1Level},
+        {&smoothedVco1Sub2, &vco1Sub2Level}, {&smoothedVco2Main, &vco2Main},
+        {&smoothedVco2Sub1, &vco2Sub1Level}, {&smoothedVco2Sub2, &vco2Sub2Level},
+        {&smoothedMaster, &masterVolume}};
+    for (auto [ramp, value] : levelRamps)
+    {
+        ramp->reset(hostRate, 0.02);
+        ramp->setCurrentAndTargetValue(value->load());
+    }
+
+    sequencerMidiOut.ensureSize(reservedSequencerEvents * 8);
 }
 
 void QDVostrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    syncEngineFromParameters();
+
+    if (hostLockResetRequest.exchange(false))
+    {
+        hostLocked = false;
+        expectedNextPpq = -1.0;
+    }
+
+    selectSequencerSteps(currentSeqStep[0].load(), currentSeqStep[1].load());
+
+    const int divider = snapClockDivider(rhythmClockDivider.load());
+    if (divider != clock.clockDivider)
+    {
+        clock.clockDivider = divider;
+        clock.synced = false;
+    }
+    clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
+    clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
+
+    applyPendingVoiceReset();
+    if (resetAllRequest.exchange(false))
+        applyResetAllTail();
+
     buffer.clear();
+    readHostTransport(n);
+
+    sequencerMidiOut.clear();
+    int last = 0;
+    for (const auto metadata : midiMessages)
+    {
+        const int pos = juce::jlimit(0, n, metadata.samplePosition);
+        renderSubBlock(buffer, last, pos - last, sequencerMidiOut);
+        // Only note and controller messages matter; a long sysex is never copied.
+        const auto status = metadata.numBytes > 0 ? (metadata.data[0] & 0xf0) : 0;
+        if (status == 0x80 || status == 0x90 || status == 0xb0)
+            handleMidiMessage(juce::MidiMessage(metadata.data, metadata.numBytes, metadata.samplePosition));
+        last = pos;
+    }
+    renderSubBlock(buffer, last, n - last, sequencerMidiOut);
+
     midiMessages.clear();
+    midiMessages.addEvents(sequencerMidiOut, 0, n, 0);
+}
+
+void QDVostrelAudioProcessor::applyPendingVoiceReset()
+{
+    if (!voiceResetRequest.exchange(false))
+        return;
+
+    keyGate = seqGate = gate = false;
+    seqGateCountdown = 0;
+    heldNote = -1;
+    baseFrequency = middleC;
+    lastNote = 60;
+    velocity = 1.0f;
+
+    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
+    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
+    std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);
+
+    clock.reset();
+    selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
+
+    vcfEnvelope.reset();
+    vcaEnvelope.reset();
+    smoothedVelocity.setCurrentAndTargetValue(1.0f);
+
+    hostLocked = false;
+    expectedNextPpq = -1.0;
+    updateOscillatorPitch();
+    clockResetRequest.store(true);
+}
+
+// A key held through RESET ALL stays held but falls silent; the next note plays the new patch.
+void QDVostrelAudioProcessor::applyResetAllTail()
+{
+    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
+    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
+    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
+    std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);
+    vcfEnvelope.reset();
+    vcaEnvelope.reset();
+    releaseSequencerGate();
+}
+
+void QDVostrelAudioProcessor::readHostTransport(int numSamples)
+{
+    blockPpqValid = false;
+    blockPlaying = false;
+    blockStartPpq = 0.0;
+    ppqPerSample = 0.0;
+    blockTempo = manualTempo.load();
+    hostPlaying.store(false);
+
+    if (!dawSync.load())
+        return;
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (!position.hasValue())
+        return;
+
+    const bool playing = position->getIsPlaying();
+    double bpm = position->getBpm().orFallback(double(manualTempo.load()));
+    bpm = juce::jlimit(20.0, 3000.0, bpm);
+
+    hostTempo.store(float(bpm));
+    hostPlaying.store(playing);
+    blockTempo = bpm;
+    blockPlaying = playing;
+
+    const auto ppq = position->getPpqPosition();
+    if (!ppq.hasValue())
+        return;
+
+    blockPpqValid = true;
+    blockStartPpq = *ppq;
+    ppqPerSample = bpm / 60.0 / sampleRate;
+
+    if (!playing)
+    {
+        if (hostLocked)
+            resetSequencersToStart();
+        hostLocked = false;
+        expectedNextPpq = -1.0;
+        return;
+    }
+
+    const bool jumped = expectedNextPpq >= 0.0 && std::abs(*ppq - expectedNextPpq) > 0.01;
+    if (!hostLocked || jumped)
+    {
+        RhythmClock::Divisions divisions;
+        RhythmClock::Routing toSeq1, toSeq2;
+        for (int r = 0; r < 8; ++r)
+        {
+            divisions[size_t(r)] = rhythmDivision[r].load();
+            toSeq1[size_t(r)] = rhythmToSeq1[r].load();
+            toSeq2[size_t(r)] = rhythmToSeq2[r].load();
+        }
+        clock.syncToPpq(*ppq, divisions, toSeq1, toSeq2);
+        selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
+        releaseSequencerGate();
+    }
+    hostLocked = true;
+    expectedNextPpq = *ppq + numSamples * ppqPerSample;
+}
+
+void QDVostrelAudioProcessor::handleMidiMessage(const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    if (message.getRawDataSize() < 3)
+        return;
+    const int status = raw[0] & 0xf0;
+    const int number = raw[1];
+    const int value = raw[2];
+
+    if (status == 0x90 && value != 0)
+    {
+        heldNote = number;
+        lastNote = number;
+        const float v = message.getFloatVelocity();
+        velocity = juce::jlimit(0.0f, 1.0f, v);
+        baseFrequency = 440.0 * std::pow(2.0, (number - 69) / 12.0);
+        updateOscillatorPitch();
+        smoothedVelocity.setTargetValue(v * 0.9f);
+        keyGate = true;
+        vcfEnvelope.startAttack(true);
+        vcaEnvelope.startAttack(true);
+        updateGate();
+        return;
+    }
+
+    const bool noteOff = status == 0x80 || (status == 0x90 && value == 0);
+    const bool allOff = status == 0xb0 && (number == 120 || number == 123);
+    if ((noteOff && number == heldNote) || allOff)
+    {
+        keyGate = false;
+        vcfEnvelope.release();
+        vcaEnvelope.release();
+        updateGate();
+        heldNote = -1;
+    }
+}
+
+void QDVostrelAudioProcessor::resetSequencersToStart()
+{
+    clock.reset();
+    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
+    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+    selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
+    releaseSequencerGate();
+}
+
+void QDVostrelAudioProcessor::releaseSequencerGate()
+{
+    seqGateCountdown = 0;
+    if (seqGate)
+    {
+        seqGate = false;
+        gate = keyGate;
+    }
+}
+
+void QDVostrelAudioProcessor::startSequencerGate(double tempo, int division)
+{
+    // A new step never shortens a gate that is still open.
+    seqGateCountdown = juce::jmax(seqGateCountdown, gateLengthSamples(tempo, division));
+    if (!seqGate)
+    {
+        seqGate = true;
+        gate = true;
+    }
+}
+
+void QDVostrelAudioProcessor::triggerEnvelopes()
+{
+    vcfEnvelope.startAttack(keyGate);
+    vcaEnvelope.startAttack(keyGate);
 }

@@ -5,6 +5,9 @@
 QDVostrelAudioProcessor::QDVostrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // Fixed seeds: every instance starts with the same oscillator randomness.
+    vco1.setSeed(0xA341316C);
+    vco2.setSeed(0xC8013EA4);
     createParameters();
     bindParameters();
     // A new instance shows the power-on sound; the parameter defaults are what a host resets to.

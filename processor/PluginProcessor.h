@@ -2,8 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/dsp/AdEnvelope.h"
+#include "processor/dsp/LadderFilter.h"
+#include "processor/dsp/RhythmClock.h"
+#include "processor/dsp/VcoCore.h"
+
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +188,12 @@ private:
         if (value != nullptr)
             value->store(v);
     }
+    // A NaN passes no clamp: the setter keeps the value it has instead.
+    static void store(std::atomic<float>* value, float v)
+    {
+        if (value != nullptr && !std::isnan(v))
+            value->store(v);
+    }
     static float clampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
     template <typename T>
@@ -214,6 +226,10 @@ private:
 public:
     //==============================================================================
     // DSP parts and voice pitch (audio thread, and prepareToPlay).
+    VcoCore vco1, vco2;
+    LadderFilter filter;
+    AdEnvelope vcfEnvelope, vcaEnvelope;
+    RhythmClock clock;
     double baseFrequency = 261.625565;
     float seqPitchOffset[2]{};
     float currentStepValue[2]{};
@@ -329,6 +345,9 @@ public:
     float velocity = 1.0f;
     int lastNote = 60;
 
+    // The sequencer notes of one block; its storage is reserved in prepareToPlay.
+    juce::MidiBuffer sequencerMidiOut;
+
     std::map<std::string, juce::RangedAudioParameter*> parametersById;
 
     // Non-owning: the base class owns the parameter objects once they are registered.
@@ -389,6 +408,32 @@ public:
     juce::AudioParameterFloat* patchAmountParams[8]{};
 
     //==============================================================================
+    // Block processing and the voice (audio thread).
+    void applyPendingVoiceReset();
+    void applyResetAllTail();
+    void readHostTransport(int numSamples);
+    void handleMidiMessage(const juce::MidiMessage& message);
+    void resetSequencersToStart();
+    void releaseSequencerGate();
+    void startSequencerGate(double tempo, int division);
+    void triggerEnvelopes();
+    void updateGate() { gate = keyGate || seqGate; }
+    void renderSubBlock(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
+
+    // Sequencer steps and pitch.
+    void selectSequencerSteps(int seq1StepIndex, int seq2StepIndex);
+    int gateLengthSamples(double tempo, int division) const;
+    static int modulatedDivision(int division, float modulation);
+    int sequencedSubDivision(int divider, float stepValue, bool assigned) const;
+    float stepValueToSemitones(float stepValue) const;
+    void updateOscillatorPitch();
+
+    // LFO rates, safe on the message thread: they read only engine values.
+    double lfoRateHz(int lfo, double tempo, float modulation) const;
+    static int lfoSyncIndex(float knobValue);
+    juce::String lfoRateText(int lfo) const;
+
+    //==============================================================================
     // Parameter synchronisation and RESET ALL.
     void registerParameter(const juce::String& id, juce::RangedAudioParameter* parameter);
     void syncEngineFromParameters();
@@ -398,6 +443,28 @@ public:
     void resetToInitPatch();
 
 private:
+    // What the sample engine holds fixed for one sub-block.
+    struct SubBlockSnapshot
+    {
+        int routeSource[8];
+        int routeDestination[8];
+        float routeAmount[8];
+        bool pwmRouted[2];
+        RhythmClock::Divisions rhythmDivisions;
+        RhythmClock::Routing toSeq1, toSeq2;
+        bool octaveFlags[8];
+        bool anyOctaveFlag;
+        bool anyDivisionRoute;
+        int subDivider[2][2];
+        bool subAssigned[2][2];
+    };
+    void takeSnapshot(SubBlockSnapshot& snapshot) const;
+    RhythmClock::Divisions modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const;
+    void sendSequencerNoteOffs(int position, juce::MidiBuffer& midiOut);
+    void sendSequencerNoteOn(int voice, int position, int length, juce::MidiBuffer& midiOut);
+    int sequencerMidiNote(int voice) const;
+    void latchStepOctaves(const SubBlockSnapshot& snapshot, const ClockTick& tick);
+
     void createParameters();
     void bindParameters();
 

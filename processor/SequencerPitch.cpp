@@ -51,6 +51,7 @@ void QDVostrelAudioProcessor::updateOscillatorPitch()
     {
         const ScaleQuantizer::PitchOffsets offsets{tunes[k], latchedOctaveOffset[k], seqPitchOffset[k],
                                                    modPitchOffset[k]};
-        oscillators[k]->setFrequency(ScaleQuantizer::oscillatorFrequency(baseFrequency, note, root, mode, offsets));
+        oscillators[k]->setFrequency(
+            ScaleQuantizer::oscillatorFrequency(baseFrequency, note, root, mode, offsets));
     }
 }
