@@ -63,7 +63,15 @@ juce::String controllerClassId(Vst::IComponent& component)
     TUID cid{};
     if (component.getControllerClassId(cid) != kResultOk)
         return {};
+#if COM_COMPATIBLE
+    // On Windows a TUID holds a COM GUID, whose first three fields are little-endian in memory:
+    // the SDK's text form gives the same ID as the raw bytes do elsewhere.
+    char8 text[33]{};
+    FUID::fromTUID(cid).toString(text);
+    return juce::String(text);
+#else
     return juce::String::toHexString(cid, sizeof(cid), 0).toUpperCase();
+#endif
 }
 
 struct ComponentFinder final : juce::ExtensionsVisitor
