@@ -120,6 +120,9 @@ void QDVostrelAudioProcessor::syncEngineFromParameters()
     using Kind = ParameterBinding::Kind;
     for (const auto& binding : parameterBindings)
     {
+        // A host can set a parameter to NaN, which its range passes through; the engine keeps its value.
+        if (std::isnan(binding.parameter->getValue()))
+            continue;
         switch (binding.kind)
         {
         case Kind::floatValue:
@@ -139,7 +142,8 @@ void QDVostrelAudioProcessor::syncEngineFromParameters()
         }
     }
 
-    const bool sync = static_cast<juce::RangedAudioParameter*>(dawSyncParam)->getValue() >= 0.5f;
+    const float syncValue = static_cast<juce::RangedAudioParameter*>(dawSyncParam)->getValue();
+    const bool sync = std::isnan(syncValue) ? dawSync.load() : syncValue >= 0.5f;
     if (dawSync.exchange(sync) != sync)
     {
         hostLockResetRequest.store(true);
@@ -174,6 +178,9 @@ void QDVostrelAudioProcessor::pushEngineToParameters()
 
 void QDVostrelAudioProcessor::setParameterByIdNoSync(const juce::String& id, float value)
 {
+    // NaN has no nearest legal value: the range would pass it through to the host and the engine.
+    if (std::isnan(value))
+        return;
     const auto found = parametersById.find(id.toStdString());
     if (found == parametersById.end() || found->second == nullptr)
         return;
@@ -187,7 +194,7 @@ void QDVostrelAudioProcessor::setParameterByIdNoSync(const juce::String& id, flo
 void QDVostrelAudioProcessor::setParameterById(const juce::String& id, float value)
 {
     const auto found = parametersById.find(id.toStdString());
-    if (found == parametersById.end() || found->second == nullptr)
+    if (found == parametersById.end() || found->second == nullptr || std::isnan(value))
         return;
     setParameterByIdNoSync(id, value);
     syncEngineFromParameters();
