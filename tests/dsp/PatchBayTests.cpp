@@ -407,12 +407,17 @@ TEST(PatchBay, FilterCutoffModulation)
         float cutoffOffset, egAmountOffset, egKnob;
         double egLevel, expected;
     } cases[] = {
-        {0.0f, 0.0f, 0.0f, 1.0, 0.0},    {0.0f, 0.5f, 0.0f, 1.0, 4.0}, // the route alone opens the envelope
-                                                                       // with the knob at 0
-        {0.0f, 0.5f, 0.0f, 0.25, 1.0},   {0.0f, -0.25f, 0.5f, 0.5, 1.0}, {0.0f, 0.0f, -0.5f, 1.0, -4.0},
-        {0.4f, 0.0f, 0.0f, 1.0, 2.0},    {1.0f, 0.0f, 1.0f, 1.0, 6.0}, // 5 + 8 clamped
-        {-1.0f, 0.0f, -1.0f, 1.0, -6.0}, {0.0f, 1.0f, 1.0f, 0.5, 4.0}, // depth clamped to 1
-        {0.2f, -0.5f, 0.5f, 1.0, 1.0},                                 // depth 0: only the cutoff route
+        {0.0f, 0.0f, 0.0f, 1.0, 0.0},
+        {0.0f, 0.5f, 0.0f, 1.0, 4.0}, // the route alone opens the envelope
+                                      // with the knob at 0
+        {0.0f, 0.5f, 0.0f, 0.25, 1.0},
+        {0.0f, -0.25f, 0.5f, 0.5, 1.0},
+        {0.0f, 0.0f, -0.5f, 1.0, -4.0},
+        {0.4f, 0.0f, 0.0f, 1.0, 2.0},
+        {1.0f, 0.0f, 1.0f, 1.0, 6.0}, // 5 + 8 clamped
+        {-1.0f, 0.0f, -1.0f, 1.0, -6.0},
+        {0.0f, 1.0f, 1.0f, 0.5, 4.0},  // depth clamped to 1
+        {0.2f, -0.5f, 0.5f, 1.0, 1.0}, // depth 0: only the cutoff route
     };
     for (const auto& c : cases)
         EXPECT_NEAR(PatchBay::filterCutoffModulation(c.cutoffOffset, c.egAmountOffset, c.egKnob, c.egLevel),
