@@ -15,7 +15,8 @@ class ScopedTestFolders
 public:
     ScopedTestFolders()
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("talvorn-editor-test", "", false)),
+                   .getChildFile("talvorn-editor-test-" + juce::String(juce::Time::getHighResolutionTicks()) +
+                                 "-" + juce::String(juce::Random::getSystemRandom().nextInt64()))),
           documents(root.getChildFile("Documents")), applicationData(root.getChildFile("AppData")),
           folderOverride(documents, applicationData)
     {
