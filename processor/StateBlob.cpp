@@ -1,9 +1,10 @@
 #include "processor/PluginProcessor.h"
 
-// The saved state: fixed groups of little-endian int32, float32 and one-byte bools, then the preset
-// name as UTF-8 with a closing 0 byte. There is no header or version: the reader knows what a blob
-// holds only from how many bytes remain when it reaches each group, so a blob cut after any group
-// still loads, and the later groups fall back to fixed defaults.
+// The saved state: eighteen fixed groups, G0 to G17 in the order they are written (439 bytes), of
+// little-endian int32, float32 and one-byte bools, then the preset name as UTF-8 with a closing 0 byte.
+// There is no header or version: the reader knows what a blob holds only from how many bytes remain
+// when it reaches each group, so a blob cut after any group still loads, and the later groups fall
+// back to fixed defaults.
 
 namespace
 {
@@ -71,8 +72,8 @@ int scaleModeFromLegacy(int legacy)
 }
 
 // One description of the fixed groups serves both directions. The writer emits every field and never
-// takes a default; the reader clamps through the setters and gives absent later groups their defaults.
-// Groups G1 to G7 have no defaults: when absent their fields keep what they hold.
+// takes a default; the reader clamps through the setters and gives absent groups from G8 on their
+// defaults. G1 to G7 have none: when absent, their fields keep what they hold.
 template <typename Io>
 void transferFixedGroups(Processor& p, Io& io)
 {
@@ -91,14 +92,14 @@ void transferFixedGroups(Processor& p, Io& io)
     io.integer(p.vco2Sub2Div, [&p](int v) { p.setVcoSubDivision(1, 1, v); });
     io.real(p.vco2Sub2Level, [&p](float v) { p.setVcoSubLevel(1, 1, v); });
 
-    if (io.group(12))
+    if (io.group(12)) // G1
     {
         io.real(p.filterCutoff, [&p](float v) { p.setFilterCutoff(v); });
         io.real(p.filterResonance, [&p](float v) { p.setFilterResonance(v); });
         io.real(p.filterDrive, [&p](float v) { p.setFilterDrive(v); });
     }
 
-    if (io.group(20))
+    if (io.group(20)) // G2
     {
         io.real(p.vcfEgAmount, [&p](float v) { p.setVcfEgAmount(v); });
         io.real(p.vcfAttack, [&p](float v) { p.setVcfAttack(v); });
@@ -107,7 +108,7 @@ void transferFixedGroups(Processor& p, Io& io)
         io.real(p.vcaDecay, [&p](float v) { p.setVcaDecay(v); });
     }
 
-    // The scale mode is written here in the current numbering and read in the older one; the
+    // G3. The scale mode is written here in the current numbering and read in the older one; the
     // current numbering follows in G7 and overrides it.
     if (io.group(8))
     {
@@ -127,7 +128,7 @@ void transferFixedGroups(Processor& p, Io& io)
         io.flag(p.rhythmToSeq2[r]);
     };
 
-    if (io.group(65))
+    if (io.group(65)) // G4
     {
         io.flag(p.manualPlay);
         io.real(p.manualTempo, [&p](float v) { p.setManualTempo(v); });
@@ -140,22 +141,22 @@ void transferFixedGroups(Processor& p, Io& io)
             rhythm(r);
     }
 
-    if (io.group(1))
+    if (io.group(1)) // G5
         io.flag(p.dawSync);
 
-    if (io.group(6))
+    if (io.group(6)) // G6
         for (auto* assign : {&p.seq1AssignOsc, &p.seq1AssignSub1, &p.seq1AssignSub2, &p.seq2AssignOsc,
                              &p.seq2AssignSub1, &p.seq2AssignSub2})
             io.flag(*assign);
 
-    if (io.group(8))
+    if (io.group(8)) // G7
     {
         io.integer(p.scaleRoot, [&p](int v) { p.setScaleRoot(v); });
         io.integer(p.quantizeMode, [&p](int v) { p.setQuantizeMode(v); });
     }
 
     // From here on an absent group has defaults.
-    if (io.group(96))
+    if (io.group(96)) // G8
     {
         for (int slot = 0; slot < 8; ++slot)
         {
@@ -174,12 +175,12 @@ void transferFixedGroups(Processor& p, Io& io)
         }
     }
 
-    if (io.group(4))
+    if (io.group(4)) // G9
         io.real(p.masterVolume, [&p](float v) { p.setMasterVolume(v); });
     else
         p.setMasterVolume(1.0f);
 
-    // Steps 5 to 8 came with the longer sequencers; without them the steps keep their values.
+    // G10. Steps 5 to 8 came with the longer sequencers; without them the steps keep their values.
     if (io.group(40))
     {
         for (int seq = 0; seq < 2; ++seq)
@@ -195,7 +196,7 @@ void transferFixedGroups(Processor& p, Io& io)
         p.setSeqLength(1, 8);
     }
 
-    if (io.group(24))
+    if (io.group(24)) // G11
     {
         for (int r = 4; r < 8; ++r)
             rhythm(r);
@@ -211,7 +212,7 @@ void transferFixedGroups(Processor& p, Io& io)
         }
     }
 
-    if (io.group(8))
+    if (io.group(8)) // G12
     {
         io.integer(p.seq1Direction, [&p](int v) { p.setSeqDirection(0, v); });
         io.integer(p.seq2Direction, [&p](int v) { p.setSeqDirection(1, v); });
@@ -222,7 +223,7 @@ void transferFixedGroups(Processor& p, Io& io)
         p.setSeqDirection(1, 0);
     }
 
-    if (io.group(72))
+    if (io.group(72)) // G13
     {
         for (int k = 0; k < 8; ++k)
         {
@@ -242,13 +243,13 @@ void transferFixedGroups(Processor& p, Io& io)
         }
     }
 
-    // The divider itself (1, 2, 4 or 8), not the choice index.
+    // G14: the divider itself (1, 2, 4 or 8), not the choice index.
     if (io.group(4))
         io.integer(p.rhythmClockDivider, [&p](int v) { p.setRhythmClockDivider(v); });
     else
         p.setRhythmClockDivider(1);
 
-    if (io.group(1))
+    if (io.group(1)) // G15
         io.flag(p.vco2FollowsSeq1);
     else
         p.setVco2FollowsSeq1(false);
@@ -256,7 +257,7 @@ void transferFixedGroups(Processor& p, Io& io)
     static constexpr float defaultLfoRates[2] = {0.56f, 0.3f};
     for (int lfo = 0; lfo < 2; ++lfo)
     {
-        if (io.group(9))
+        if (io.group(9)) // G16, G17
         {
             io.real(p.lfoRate[lfo], [&p, lfo](float v) { p.setLfoRate(lfo, v); });
             io.flag(p.lfoSync[lfo]);
@@ -278,7 +279,7 @@ void QDVostrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     syncEngineFromParameters();
     BlobWriter writer(destData);
     transferFixedGroups(*this, writer);
-    writer.name(getCurrentPresetName());
+    writer.name(getCurrentPresetName()); // G18
 }
 
 void QDVostrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
