@@ -26,6 +26,8 @@ QDVostrelAudioProcessorEditor::QDVostrelAudioProcessorEditor(QDVostrelAudioProce
     // A double-click anywhere on the ROOT box, its text field included, resets the root to C.
     rootKeyBox.addMouseListener(this, true);
 
+    setupControls();
+
     for (auto* child : getChildren())
         if (auto* slider = dynamic_cast<juce::Slider*>(child))
         {
@@ -49,6 +51,7 @@ QDVostrelAudioProcessorEditor::QDVostrelAudioProcessorEditor(QDVostrelAudioProce
     headerImage.setInterceptsMouseClicks(false, false);
     contentComponent.addAndMakeVisible(logoImage);
     contentComponent.addAndMakeVisible(headerImage);
+    addChildComponent(tooltipWindow);
 
     setResizable(true, true);
     setResizeLimits(minimumEditorWidth, 603, maximumEditorWidth, 2412);
@@ -107,8 +110,6 @@ void QDVostrelAudioProcessorEditor::mouseDoubleClick(const juce::MouseEvent& e)
             return;
         }
 }
-
-void QDVostrelAudioProcessorEditor::timerCallback() {}
 
 void QDVostrelAudioProcessorEditor::styleAlertWindow(juce::AlertWindow& window)
 {

@@ -32,6 +32,9 @@ public:
     static constexpr const char* makerWebAddress = "https://queldrave.example";
 
 private:
+    // The in-process tests reach the controls through this.
+    friend struct QDEditorTestAccess;
+
     void moveControlsIntoContent();
 
     // A non-blocking modal box with one "OK" button, in the editor's colours; deletes itself.
@@ -45,6 +48,64 @@ private:
     static void drawScrew(juce::Graphics& g, float cx, float cy);
     // The common style of the small captions; adds the label to the editor.
     void setupCaptionLabel(juce::Label& label, const juce::String& text);
+
+    // The control set, built by the constructor section by section in this order (ControlSet.cpp).
+    void setupControls();
+    void setupPresetBar();
+    void setupRootAndScale();
+    void setupOscillatorControls(int vco);
+    void setupFilterAndEnvelopeControls();
+    void setupTransportControls();
+    void setupSequencerLengthAndDirection();
+    void setupStepColumns();
+    void setupRhythmColumns();
+    void setupPatchBay();
+    // The attached callbacks of every control (ControlCallbacks.cpp).
+    void connectControlCallbacks();
+    // The help box of the two "i" buttons.
+    void showFineControlInfo();
+
+    // The refresh timer (RefreshTimer.cpp): whether any combo box of the window has its menu open,
+    // and the copy of every engine value into its control, without notification.
+    bool isAnyComboBoxMenuOpen() const;
+    void refreshControlsFromProcessor();
+
+    // Knob styles and value texts (ControlStyles.cpp). Each style function adds its control.
+    void styleRotaryKnob(juce::Slider& slider);
+    void setupTuneKnob(juce::Slider& slider);
+    void setupLevelKnob(juce::Slider& slider);
+    void setupDivisionKnob(juce::Slider& slider);
+    void setupFilterKnob(juce::Slider& slider);
+    void setupWideKnob(juce::Slider& slider);
+    void setupStepKnob(QDSequencerStepSlider& slider);
+    void fillWaveBox(juce::ComboBox& box);
+    void buildLfoSection();
+    static void setupOctaveValueLabel(juce::Label& label);
+    static juce::String formatStepOctave(int stepOctave);
+    // Texts that depend on engine state besides the value: the octave range and the LFO mode.
+    double stepSemitoneSize() const;
+    juce::String stepTextFromValue(double value) const;
+    double stepValueFromText(const juce::String& text) const;
+    juce::String lfoRateTextFromValue(int lfo, double value) const;
+
+    // One block of the layout (EditorLayout.cpp), in body coordinates.
+    struct SequencerSectionControls
+    {
+        // Active line, VCO / SUB 1 / SUB 2 toggles, LENGTH caption and box, DIR caption and box, "i".
+        std::array<juce::Component*, 9> headerRow;
+        std::array<juce::Label, 8>& stepLabels;
+        std::array<QDOctaveArrowButton, 8>& octaveUpButtons;
+        std::array<juce::Label, 8>& octaveLabels;
+        std::array<QDOctaveArrowButton, 8>& octaveDownButtons;
+        std::array<QDSequencerStepSlider, 8>& stepSliders;
+        std::array<QDStatusLed, 8>& stepLeds;
+    };
+    // Wave caption and box, then the captions and knobs of TUNE, SUB1 DIV, SUB2 DIV, VCO VOL,
+    // SUB1 VOL, SUB2 VOL, each caption before its knob.
+    void layoutOscillatorSection(int x0, const std::array<juce::Component*, 14>& controls);
+    void layoutSequencerSection(int firstX, int columnPitch, int knobSize, int y0,
+                                const SequencerSectionControls& controls);
+    void placeControlsInBody();
 
     QDVostrelAudioProcessor& processorRef;
 
@@ -152,6 +213,14 @@ private:
 
     std::array<int, 8> lastRhythmPulseCounts{};
     std::array<int, 8> rhythmLedHoldTicks{};
+
+    // Hands vertical drags over the tempo number on to tempoDragSlider (ControlCallbacks.cpp).
+    // Declared after the controls, so it leaves the number before the number goes.
+    std::unique_ptr<juce::MouseListener> tempoNumberDragForwarder;
+
+    // Shows the controls' tooltips on hover. A child of the editor itself, added after the controls
+    // have moved into the scaled content, so that it draws in window pixels.
+    juce::TooltipWindow tooltipWindow{nullptr, 700};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QDVostrelAudioProcessorEditor)
 };
