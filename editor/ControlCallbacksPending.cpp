@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
 
-// Stands in until the controls' callbacks land; weak, so that their definition replaces it.
+// Stand in until the callbacks and the refresh timer land; weak, so that theirs replace them.
 __attribute__((weak)) void QDVostrelAudioProcessorEditor::connectControlCallbacks() {}
+__attribute__((weak)) void QDVostrelAudioProcessorEditor::timerCallback() {}
