@@ -1,7 +1,9 @@
-// talvorn-host: loads a VST3 bundle through JUCE's hosting, headless, for listings, renders and
-// state round trips.
+// talvorn-host: loads a VST3 bundle through JUCE's hosting, headless, for listings, renders,
+// state round trips and screenshots of the editor.
+#include "EditorScreenshot.h"
 #include "HostedPlugin.h"
 #include "MidiSources.h"
+#include "NativeWindowing.h"
 #include "PluginInfo.h"
 #include "RenderFiles.h"
 
@@ -50,6 +52,11 @@ commands:
   state-roundtrip <bundle> [--component] [--set ...] [--set-text ...] [--out file.json]
       Applies the sets, saves, loads into a fresh instance and prints both parameter lists and
       their differences as JSON; exits with 1 when they differ.
+
+  editor-screenshot <bundle> --out file.png [--width W] [--state-in file] [--set ...] [--set-text ...]
+      Opens the plug-in's editor in a real window (on Linux an X display is needed: xvfb-run),
+      asks for a width of W pixels if given, waits until the window holds still and saves what
+      the screen shows of the editor as a PNG. Prints the picture's size.
 
 options:
   --set id=value       a parameter's normalised value (0 to 1); id is the plug-in's string
@@ -349,6 +356,40 @@ int runStateRoundTrip(const juce::String& bundle, const Options& options)
     return differences.isEmpty() && before.size() == after.size() ? 0 : exitFailure;
 }
 
+int runEditorScreenshot(const juce::String& bundle, const Options& options)
+{
+    if (!options.has("--out"))
+        throw UsageError{"editor-screenshot needs --out file.png"};
+    ScreenshotRequest request;
+    if (options.has("--width"))
+    {
+        const auto width = options.number("--width", 0.0);
+        if (width < 1.0 || width > 16384.0 || width != std::floor(width))
+            throw UsageError{"--width needs a whole number of pixels from 1 to 16384"};
+        request.width = static_cast<int>(width);
+    }
+
+    auto plugin = loadPlugin(bundle, 48000.0, 512);
+    if (options.has("--state-in"))
+        plugin->loadAnyState(readFile(options.text("--state-in")));
+    applySets(*plugin, options);
+
+    juce::String error;
+    const auto image = screenshotEditor(*plugin, request, error);
+    // Let the plug-in finish closing its window before it is unloaded.
+    pumpMessages(100);
+    if (!image.isValid())
+        throw Failure{error};
+    const auto file = fileArgument(options.text("--out"));
+    if (!writePng(file, image, error))
+        throw Failure{error};
+    std::cout << "editor screenshot " << image.getWidth() << " x " << image.getHeight() << " written to "
+              << file.getFullPathName() << std::endl;
+    if (const auto errors = native::ignoredWindowingErrors(); errors > 0)
+        std::cout << "(" << errors << " X error(s) ignored on the way)" << std::endl;
+    return 0;
+}
+
 //==============================================================================
 struct Command
 {
@@ -388,6 +429,9 @@ const std::vector<Command>& commands()
         {"state-roundtrip",
          {{"--component", false}, {"--set", true}, {"--set-text", true}, {"--out", true}},
          runStateRoundTrip},
+        {"editor-screenshot",
+         {{"--out", true}, {"--width", true}, {"--state-in", true}, {"--set", true}, {"--set-text", true}},
+         runEditorScreenshot},
     };
     return table;
 }
@@ -396,6 +440,8 @@ const std::vector<Command>& commands()
 
 int main(int argc, char* argv[])
 {
+    talvorn::host::native::initialiseWindowing();
+
     std::vector<juce::String> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(juce::CharPointer_UTF8(argv[i]));

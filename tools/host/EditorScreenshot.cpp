@@ -1,0 +1,143 @@
+#include "EditorScreenshot.h"
+
+#include "NativeWindowing.h"
+
+#include <cmath>
+
+namespace talvorn::host
+{
+namespace
+{
+
+constexpr int settleStepMilliseconds = 250;
+
+// A borderless top-level window holding the hosted editor and following its size, as a DAW's
+// plug-in window does. Its top-left corner is the editor's.
+class EditorWindow : public juce::Component
+{
+public:
+    explicit EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> hostedEditor)
+        : editor(std::move(hostedEditor))
+    {
+        setOpaque(true);
+        addAndMakeVisible(*editor);
+        setSize(editor->getWidth(), editor->getHeight());
+    }
+
+    ~EditorWindow() override { editor.reset(); }
+
+    juce::AudioProcessorEditor& hostedEditor() { return *editor; }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+    void childBoundsChanged(juce::Component* child) override
+    {
+        if (child == editor.get())
+            setSize(editor->getWidth(), editor->getHeight());
+    }
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+bool samePixels(const native::Pixels& a, const native::Pixels& b)
+{
+    return a.width == b.width && a.height == b.height && a.argb == b.argb;
+}
+
+juce::Image toImage(const native::Pixels& pixels)
+{
+    juce::Image image(juce::Image::RGB, pixels.width, pixels.height, false);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            image.setPixelAt(
+                x, y,
+                juce::Colour(pixels.argb[static_cast<size_t>(y) * static_cast<size_t>(pixels.width) +
+                                         static_cast<size_t>(x)]));
+    return image;
+}
+
+} // namespace
+
+juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& request, juce::String& error)
+{
+    std::string windowingError;
+    if (!native::canShowWindows(windowingError))
+    {
+        error = windowingError;
+        return {};
+    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in has no editor";
+        return {};
+    }
+
+    EditorWindow window(std::move(editor));
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    window.addToDesktop(0);
+    pumpMessages(settleStepMilliseconds);
+
+    auto& hosted = window.hostedEditor();
+    if (request.width.has_value())
+    {
+        // Ask a little taller than the current proportions: a plug-in that keeps a fixed aspect
+        // ratio then takes the width as given and works out the height from it.
+        const auto height = static_cast<int>(std::ceil(static_cast<double>(hosted.getHeight()) *
+                                                       *request.width / juce::jmax(1, hosted.getWidth()))) +
+                            2;
+        hosted.setSize(*request.width, height);
+    }
+
+    // The window paints asynchronously, and under Wine the plug-in's own window may take a while
+    // to appear: read the screen until it holds still.
+    std::optional<native::Pixels> previous;
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(request.settleLimitMilliseconds);
+    while (true)
+    {
+        pumpMessages(settleStepMilliseconds);
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+        {
+            error = "the window has no native peer";
+            return {};
+        }
+        const auto scale = peer->getPlatformScaleFactor();
+        const auto area = (hosted.getBounds().toDouble() * scale).getSmallestIntegerContainer();
+
+        native::Pixels pixels;
+        std::string grabError;
+        const auto grabbed = native::grabWindowArea(peer->getNativeHandle(), area.getX(), area.getY(),
+                                                    area.getWidth(), area.getHeight(), pixels, grabError);
+        const auto timedOut = juce::Time::getMillisecondCounter() >= deadline;
+        if (grabbed && previous.has_value() && samePixels(pixels, *previous))
+            return toImage(pixels);
+        if (timedOut)
+        {
+            if (grabbed)
+                return toImage(pixels); // still changing: the latest picture is the best one
+            error = grabError;
+            return {};
+        }
+        if (grabbed)
+            previous = std::move(pixels);
+    }
+}
+
+bool writePng(const juce::File& file, const juce::Image& image, juce::String& error)
+{
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream(image, out))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+} // namespace talvorn::host

@@ -1,0 +1,37 @@
+#pragma once
+
+// The few windowing-system calls the host makes itself, kept apart from JUCE so that the X11 and
+// Win32 headers, with their macros, never meet JUCE's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvorn::host::native
+{
+
+// Call first thing in main, before any other windowing call. On Linux: Xlib thread support (the
+// hosted plug-in brings its own JUCE, which talks to the same X server from the same process) and
+// an X error handler that ignores errors, since a bare X server without a window manager answers
+// some of JUCE's focus and property requests with errors that Xlib's default handler would exit on.
+void initialiseWindowing();
+
+// Whether windows can be shown at all: on Linux, whether the X display can be opened.
+bool canShowWindows(std::string& error);
+
+// The number of X errors ignored so far (0 elsewhere).
+int ignoredWindowingErrors();
+
+struct Pixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb; // rows from the top, 0xAARRGGBB with AA = 0xff
+};
+
+// Reads back what the screen shows of an area of a top-level window, child windows included (a
+// hosted editor is a child window of the plug-in's own). The area is in the window's pixels from
+// its top-left corner and must be on screen. nativeHandle is the window as JUCE's peer gives it.
+bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pixels& pixels,
+                    std::string& error);
+
+} // namespace talvorn::host::native
