@@ -4,6 +4,8 @@
 
 #include "processor/dsp/AdEnvelope.h"
 #include "processor/dsp/LadderFilter.h"
+#include "processor/dsp/Maths.h"
+#include "processor/dsp/PatchBay.h"
 #include "processor/dsp/RhythmClock.h"
 #include "processor/dsp/VcoCore.h"
 
@@ -231,6 +233,9 @@ public:
     AdEnvelope vcfEnvelope, vcaEnvelope;
     RhythmClock clock;
     double baseFrequency = 261.625565;
+    // The sample engine and the pitch run the fast maths; the reference form (standard library
+    // maths, as the formulas read) is there to compare renders with. Set before prepareToPlay.
+    bool useReferenceMaths = false;
     float seqPitchOffset[2]{};
     float currentStepValue[2]{};
 
@@ -457,8 +462,15 @@ private:
         bool anyDivisionRoute;
         int subDivider[2][2];
         bool subAssigned[2][2];
+        // What the fast form may skip: the routes that can move an offset, apart and for the divisions.
+        PatchBay::ActiveRoutes continuousRoutes, divisionRoutes;
+        bool anyEventRoute;
+        bool anyEnvelopeTimeRoute;
     };
+    template <typename Maths>
+    void renderSubBlockWith(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
     void takeSnapshot(SubBlockSnapshot& snapshot) const;
+    template <typename Maths>
     RhythmClock::Divisions modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const;
     void sendSequencerNoteOffs(int position, juce::MidiBuffer& midiOut);
     void sendSequencerNoteOn(int voice, int position, int length, juce::MidiBuffer& midiOut);

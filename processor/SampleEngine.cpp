@@ -26,6 +26,22 @@ void QDVostrelAudioProcessor::takeSnapshot(SubBlockSnapshot& snapshot) const
             snapshot.routeDestination[k] < Destination::rhythm1Div + 8)
             snapshot.anyDivisionRoute = true;
     }
+    snapshot.continuousRoutes =
+        PatchBay::activeRoutes(snapshot.routeSource, snapshot.routeDestination, snapshot.routeAmount);
+    snapshot.divisionRoutes =
+        PatchBay::activeRoutes(snapshot.routeSource, snapshot.routeDestination, snapshot.routeAmount,
+                               Destination::rhythm1Div, Destination::rhythm1Div + 7);
+    snapshot.anyEventRoute = false;
+    snapshot.anyEnvelopeTimeRoute = false;
+    for (int k = 0; k < 8; ++k)
+    {
+        const int destination = snapshot.routeDestination[k];
+        if (snapshot.routeSource[k] != PatchSource::off && destination >= Destination::trigger &&
+            destination <= Destination::reset)
+            snapshot.anyEventRoute = true;
+        if (destination >= Destination::vcfAttack && destination <= Destination::vcaDecay)
+            snapshot.anyEnvelopeTimeRoute = true;
+    }
     snapshot.pwmRouted[0] =
         PatchBay::isPwmRouted(snapshot.routeSource, snapshot.routeDestination, Destination::vco1Pwm);
     snapshot.pwmRouted[1] =
@@ -41,6 +57,7 @@ void QDVostrelAudioProcessor::takeSnapshot(SubBlockSnapshot& snapshot) const
     }
 }
 
+template <typename Maths>
 RhythmClock::Divisions
 QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const
 {
@@ -63,12 +80,37 @@ QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapsh
     for (int r = 0; r < 8; ++r)
         sources.rhythmGate[r] = rhythmGateCountdown[r] > 0 ? 1.0f : 0.0f;
 
+    if constexpr (Maths::isFast)
+    {
+        // Only the routes to a division: the offsets of every other destination are not used here.
+        sources.lfo1 = 0.0f;
+        sources.lfo2 = 0.0f;
+        const ModulationOffsets offsets = PatchBay::evaluate(sources, snapshot.divisionRoutes);
+        for (int r = 0; r < 8; ++r)
+            divisions[size_t(r)] = SequencerMath::modulatedDivision(divisions[size_t(r)],
+                                                                    offsets.get(Destination::rhythm1Div + r));
+        return divisions;
+    }
     return PatchBay::modulatedRhythmDivisions(sources, snapshot.routeSource, snapshot.routeDestination,
                                               snapshot.routeAmount, divisions);
 }
 
 void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, int start, int num,
                                              juce::MidiBuffer& midiOut)
+{
+    if (useReferenceMaths)
+        renderSubBlockWith<ReferenceMaths>(buffer, start, num, midiOut);
+    else
+        renderSubBlockWith<FastMaths>(buffer, start, num, midiOut);
+}
+
+// The reference form follows the formulas step by step. The fast form (Maths::isFast) runs the same
+// steps with the approximations of FastMaths and skips what cannot change the result: the patch bay
+// of routes that add nothing, events and envelope-time modulation without a route, the rate power of
+// an LFO whose knob has not moved.
+template <typename Maths>
+void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffer, int start, int num,
+                                                 juce::MidiBuffer& midiOut)
 {
     if (num < 1)
         return;
@@ -113,7 +155,7 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
         std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
         std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
         if (sync && blockPpqValid && blockPlaying)
-            clock.syncToPpq(blockStartPpq + start * ppqPerSample, modulatedRhythmDivisions(snapshot),
+            clock.syncToPpq(blockStartPpq + start * ppqPerSample, modulatedRhythmDivisions<Maths>(snapshot),
                             snapshot.toSeq1, snapshot.toSeq2);
         selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
     }
@@ -128,11 +170,21 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
     const float envelopeTimes[4] = {vcfAttack.load(), vcfDecay.load(), vcaAttack.load(), vcaDecay.load()};
     const int numChannels = buffer.getNumChannels();
 
+    // Without an event route every edge flag would be cleared on every sample.
+    if (Maths::isFast && !snapshot.anyEventRoute)
+        std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+
+    // The last LFO rate of each LFO and the knob, sync and tempo it was worked out for.
+    double knownLfoRate[2] = {0.0, 0.0};
+    float knownLfoKnob[2] = {-1.0f, -1.0f};
+    bool knownLfoSync[2] = {false, false};
+    double knownLfoTempo[2] = {0.0, 0.0};
+
     for (int i = start; i < start + num; ++i)
     {
         sendSequencerNoteOffs(i, midiOut);
 
-        const auto divisions = modulatedRhythmDivisions(snapshot);
+        const auto divisions = modulatedRhythmDivisions<Maths>(snapshot);
 
         ClockTick tick{};
         tick.seq1StepIndex = clock.seq1StepIndex;
@@ -194,15 +246,32 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
             gate = keyGate;
         }
 
-        vcfEnvelope.processSample();
-        vcaEnvelope.processSample();
+        vcfEnvelope.processSample<Maths>();
+        vcaEnvelope.processSample<Maths>();
         const double vcfLevel = vcfEnvelope.level;
         const float vcaLevel = float(vcaEnvelope.level);
 
         for (int l = 0; l < 2; ++l)
         {
-            Lfo::advanceLfo(lfoPhase[l], lfoValue[l], lfoWave[l].load(),
-                            lfoRateHz(l, blockTempo, lfoRateModulation[l]), sampleRate);
+            double rate = 0.0;
+            if constexpr (Maths::isFast)
+            {
+                const float knob = Lfo::modulatedRateKnob(lfoRate[l].load(), lfoRateModulation[l]);
+                const bool synced = lfoSync[l].load();
+                if (knob != knownLfoKnob[l] || synced != knownLfoSync[l] || blockTempo != knownLfoTempo[l])
+                {
+                    knownLfoKnob[l] = knob;
+                    knownLfoSync[l] = synced;
+                    knownLfoTempo[l] = blockTempo;
+                    knownLfoRate[l] = lfoRateHz(l, blockTempo, lfoRateModulation[l]);
+                }
+                rate = knownLfoRate[l];
+            }
+            else
+            {
+                rate = lfoRateHz(l, blockTempo, lfoRateModulation[l]);
+            }
+            Lfo::advanceLfo<Maths>(lfoPhase[l], lfoValue[l], lfoWave[l].load(), rate, sampleRate);
         }
 
         ModulationSources sources{};
@@ -222,8 +291,10 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
                 --rhythmGateCountdown[r];
         }
 
-        const auto events = PatchBay::detectEvents(sources, snapshot.routeSource, snapshot.routeDestination,
-                                                   snapshot.routeAmount, patchEventHigh);
+        PatchEvents events;
+        if (!Maths::isFast || snapshot.anyEventRoute)
+            events = PatchBay::detectEvents(sources, snapshot.routeSource, snapshot.routeDestination,
+                                            snapshot.routeAmount, patchEventHigh);
         if (events.reset)
         {
             // RESET: both sequencers back to their start; that sample's SEQ CLOCK events are dropped.
@@ -258,8 +329,18 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
         if (events.trigger)
             triggerEnvelopes();
 
-        const auto o = PatchBay::evaluate(sources, snapshot.routeSource, snapshot.routeDestination,
-                                          snapshot.routeAmount);
+        ModulationOffsets evaluated;
+        if constexpr (Maths::isFast)
+        {
+            if (snapshot.continuousRoutes.count > 0)
+                evaluated = PatchBay::evaluate(sources, snapshot.continuousRoutes);
+        }
+        else
+        {
+            evaluated = PatchBay::evaluate(sources, snapshot.routeSource, snapshot.routeDestination,
+                                           snapshot.routeAmount);
+        }
+        const ModulationOffsets& o = evaluated;
         lfoRateModulation[0] = o.get(Destination::lfo1Rate);
         lfoRateModulation[1] = o.get(Destination::lfo1Rate + 1);
 
@@ -268,12 +349,16 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
             PatchBay::modulatedStepValue(currentStepValue[0], o, 0, currentSeqStep[0].load()),
             PatchBay::modulatedStepValue(currentStepValue[1], o, 1, currentSeqStep[1].load())};
 
-        vcfEnvelope.setTimes(
-            PatchBay::modulatedEnvelopeTime(envelopeTimes[0], o.get(Destination::vcfAttack), 0.001f),
-            PatchBay::modulatedEnvelopeTime(envelopeTimes[1], o.get(Destination::vcfDecay), 0.005f));
-        vcaEnvelope.setTimes(
-            PatchBay::modulatedEnvelopeTime(envelopeTimes[2], o.get(Destination::vcaAttack), 0.001f),
-            PatchBay::modulatedEnvelopeTime(envelopeTimes[3], o.get(Destination::vcaDecay), 0.005f));
+        // Unmodulated, the exp/log pair of the time is the identity, and the prologue's times stand.
+        if (!Maths::isFast || snapshot.anyEnvelopeTimeRoute)
+        {
+            vcfEnvelope.setTimes(
+                PatchBay::modulatedEnvelopeTime(envelopeTimes[0], o.get(Destination::vcfAttack), 0.001f),
+                PatchBay::modulatedEnvelopeTime(envelopeTimes[1], o.get(Destination::vcfDecay), 0.005f));
+            vcaEnvelope.setTimes(
+                PatchBay::modulatedEnvelopeTime(envelopeTimes[2], o.get(Destination::vcaAttack), 0.001f),
+                PatchBay::modulatedEnvelopeTime(envelopeTimes[3], o.get(Destination::vcaDecay), 0.005f));
+        }
 
         const auto pitch =
             PatchBay::modulatedPitchOffsets(o, currentStepValue[0], currentStepValue[1], w[0], w[1],
@@ -293,8 +378,9 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
             {
                 int d = juce::jlimit(1, 16, snapshot.subDivider[v][sub]);
                 if (snapshot.subAssigned[v][sub])
-                    d = sequencedSubDivision(d, w[v], true);
-                subDividers[v][sub] = modulatedDivision(d, o.get(Destination::vco1Sub1Div + v * 2 + sub));
+                    d = SequencerMath::sequencedSubDivision<Maths>(d, w[v], true, seqOctaveRange.load());
+                const float offset = o.get(Destination::vco1Sub1Div + v * 2 + sub);
+                subDividers[v][sub] = Maths::isFast && offset == 0.0f ? d : modulatedDivision(d, offset);
             }
 
         filter.cutoffModOctaves = PatchBay::filterCutoffModulation(
@@ -303,10 +389,10 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
             PatchBay::modulatedResonance(resonanceValue, o.get(Destination::filterResonance));
         filter.driveTarget = PatchBay::modulatedDrive(driveValue, o.get(Destination::filterDrive));
 
-        const auto out1 = vco1.processSample(subDividers[0][0], subDividers[0][1],
-                                             o.get(Destination::vco1Pwm), snapshot.pwmRouted[0]);
-        const auto out2 = vco2.processSample(subDividers[1][0], subDividers[1][1],
-                                             o.get(Destination::vco2Pwm), snapshot.pwmRouted[1]);
+        const auto out1 = vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1],
+                                                    o.get(Destination::vco1Pwm), snapshot.pwmRouted[0]);
+        const auto out2 = vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1],
+                                                    o.get(Destination::vco2Pwm), snapshot.pwmRouted[1]);
 
         float level[6];
         for (int k = 0; k < 6; ++k)
@@ -317,9 +403,10 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
 
         const float s = ((level[3] * out2.main + level[4] * out2.sub1) + level[5] * out2.sub2) +
                         ((out1.main * level[0] + level[1] * out1.sub1) + level[2] * out1.sub2);
-        const float x = std::tanh(s * 1.18f) * normaliser;
+        const float saturated = Maths::isFast ? float(Maths::tanh(double(s * 1.18f))) : std::tanh(s * 1.18f);
+        const float x = saturated * normaliser;
 
-        const double y = filter.processHostSample(x);
+        const double y = filter.processHostSample<Maths>(x);
 
         const float master = clampUnit(1.0f + o.get(Destination::masterVolume), 0.0f, 2.0f);
         const float out = float(y) * vcaLevel * smoothedVelocity.getNextValue() * 0.44f *

@@ -51,7 +51,9 @@ void QDVostrelAudioProcessor::updateOscillatorPitch()
     {
         const ScaleQuantizer::PitchOffsets offsets{tunes[k], latchedOctaveOffset[k], seqPitchOffset[k],
                                                    modPitchOffset[k]};
-        oscillators[k]->setFrequency(
-            ScaleQuantizer::oscillatorFrequency(baseFrequency, note, root, mode, offsets));
+        oscillators[k]->setFrequency(useReferenceMaths ? ScaleQuantizer::oscillatorFrequency<ReferenceMaths>(
+                                                             baseFrequency, note, root, mode, offsets)
+                                                       : ScaleQuantizer::oscillatorFrequency<FastMaths>(
+                                                             baseFrequency, note, root, mode, offsets));
     }
 }

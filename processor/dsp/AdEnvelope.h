@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/Maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -83,13 +85,15 @@ struct AdEnvelope
     }
 
     // 0 to 1, rising fast and flattening: 0.3358 at 0.1, 0.6439 at 0.25, 0.8808 at 0.5.
+    template <typename Maths = ReferenceMaths>
     static double curve(double x) noexcept
     {
         const double clamped = std::clamp(x, 0.0, 1.0);
-        return (1.0 - std::exp(-4.0 * clamped)) / (1.0 - std::exp(-4.0));
+        return (1.0 - Maths::exp(-4.0 * clamped)) / (1.0 - std::exp(-4.0));
     }
 
     // Advances one sample and returns the new level. Every stage lasts at least one sample.
+    template <typename Maths = ReferenceMaths>
     double processSample() noexcept
     {
         switch (stage)
@@ -110,7 +114,7 @@ struct AdEnvelope
             }
             else
             {
-                level = startLevel + (1.0 - startLevel) * curve(phase);
+                level = startLevel + (1.0 - startLevel) * curve<Maths>(phase);
             }
             break;
         case holdStage:
@@ -127,7 +131,7 @@ struct AdEnvelope
             }
             else
             {
-                level = startLevel * (1.0 - curve(phase));
+                level = startLevel * (1.0 - curve<Maths>(phase));
             }
             break;
         default:

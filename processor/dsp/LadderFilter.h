@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/Maths.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,8 +91,12 @@ struct LadderFilter
 
     // One host sample: four linearly interpolated steps at the four-times rate, keeping the last.
     // There is no decimation filter; the first three outputs are simply dropped.
+    template <typename Maths = ReferenceMaths>
     double processHostSample(double input) noexcept
     {
+        if constexpr (Maths::isFast)
+            return processHostSampleRegrouped<Maths>(input);
+
         const double start = previousInput;
         double output = 0.0;
         for (int k = 1; k <= 4; ++k)
@@ -167,5 +173,88 @@ struct LadderFilter
 
         return std::tanh((1.0 + 0.2 * resonance) * stageOutput[3] * (1.0 + 0.08 * overdrive) *
                          (1.04 + 0.04 * overdrive));
+    }
+
+private:
+    // The same four steps as processHostSample, regrouped for speed. Cutoff, resonance and drive move
+    // only once per host sample, so the coefficients are worked out once for all four steps, and only
+    // the fourth output goes through the output saturation. The stages, the input shaping and the
+    // feedback form one loop of five dependent saturations per step; each stage update is written as
+    // (y - g tanh(G y)) + g tanh(G x), so that its first half, which needs only the stage's previous
+    // output, is worked out beside that loop instead of on it. The results differ from the reference
+    // only by rounding and by the error of the policy's tanh.
+    template <typename Maths>
+    double processHostSampleRegrouped(double input) noexcept
+    {
+        const double shape = resonanceShape();
+        const double g = regroupedStageCoefficient<Maths>(shape);
+
+        const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
+        const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
+        const double inputGain = 1.0 - 0.22 * underdrive;
+        const double preWarp = 1.0 + 1.65 * overdrive;
+        const double dryMix = 1.0 - 0.72 * overdrive;
+        const double shapedMix = 0.72 * overdrive / Maths::tanh(preWarp);
+        const double trackerMix = 0.14 * overdrive;
+        const double bend = 0.018 * overdrive;
+        const double lastOutputTerm = 0.03 * resonance * lastOutput;
+        const double feedbackGain = 4.12 * shape;
+        const double feedbackDrive = 1.1 + 0.2 * resonance;
+        const double gain1 = 1.0 + 0.075 * overdrive;
+        const double gain2 = 1.012 * gain1;
+        const double gain3 = 0.998 * gain1;
+        const double gain4 = 1.008 * gain1;
+        const double outputGain =
+            (1.0 + 0.2 * resonance) * (1.0 + 0.08 * overdrive) * (1.04 + 0.04 * overdrive);
+
+        double y1 = stageOutput[0];
+        double y2 = stageOutput[1];
+        double y3 = stageOutput[2];
+        double y4 = stageOutput[3];
+        double tracker = inputTracker;
+        const double start = previousInput;
+        for (int k = 1; k <= 4; ++k)
+        {
+            const double level = (start + k * 0.25 * (input - start)) * inputGain;
+            tracker += (level - tracker) * trackerCoefficient;
+            const double driven =
+                dryMix * level + shapedMix * Maths::tanh(preWarp * level) + trackerMix * tracker;
+            const double drivenWithBend = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
+
+            const double held1 = y1 - g * Maths::tanh(gain1 * y1);
+            const double held2 = y2 - g * Maths::tanh(gain2 * y2);
+            const double held3 = y3 - g * Maths::tanh(gain3 * y3);
+            const double held4 = y4 - g * Maths::tanh(gain4 * y4);
+
+            const double feedbackInput = drivenWithBend - feedbackGain * Maths::tanh(feedbackDrive * y4);
+            y1 = held1 + g * Maths::tanh(gain1 * feedbackInput);
+            y2 = held2 + g * Maths::tanh(gain2 * y1);
+            y3 = held3 + g * Maths::tanh(gain3 * y2);
+            y4 = held4 + g * Maths::tanh(gain4 * y3);
+        }
+        stageOutput = {y1, y2, y3, y4};
+        inputTracker = tracker;
+
+        const double output = Maths::tanh(outputGain * y4);
+        previousInput = input;
+        lastOutput = output;
+        return output;
+    }
+
+    // stageCoefficient with the two powers of two of the cutoff joined into one.
+    template <typename Maths>
+    double regroupedStageCoefficient(double shape) const noexcept
+    {
+        const double log2ResonancePull = std::log2(0.6171875);
+        double fc = cutoff * Maths::exp2(cutoffModOctaves + shape * log2ResonancePull);
+        if (fc < 20.0)
+            fc = 20.0;
+        else
+            fc = std::min({fc, 0.45 * sampleRate, 18000.0});
+        const double m = std::clamp(fc / sampleRate / 0.45 * 128.0, 0.0, 128.0);
+        const int i = std::min(static_cast<int>(m), 127); // m >= 0, so the conversion is the floor
+        const double lower = filterCoefficientTable[static_cast<std::size_t>(i)];
+        const double upper = filterCoefficientTable[static_cast<std::size_t>(i + 1)];
+        return std::clamp(lower + (upper - lower) * (m - i), 0.0, 0.98);
     }
 };

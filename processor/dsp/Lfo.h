@@ -5,6 +5,8 @@
 // phases, outputs and rate offsets and the knob, sync and wave engine values; everything here is
 // pure, so the editor can call the rate and text functions from the message thread.
 
+#include "processor/dsp/Maths.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -90,12 +92,12 @@ inline double lfoRateHz(float knobValue, bool synced, double tempo, float modula
 
 // Output in -1..1 for a phase in cycles; only the fractional part of the phase counts. Waves
 // below 0 act as the sine, waves above 2 as the falling ramp.
+template <typename Maths = ReferenceMaths>
 inline float lfoWaveValue(std::int32_t wave, double phase) noexcept
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
     const double p = phase - std::floor(phase);
     if (wave <= sine)
-        return static_cast<float>(std::sin(twoPi * p));
+        return static_cast<float>(Maths::sinTwoPi(p));
     if (wave == sawUp)
         return static_cast<float>(2.0 * p - 1.0);
     return static_cast<float>(1.0 - 2.0 * p);
@@ -103,12 +105,13 @@ inline float lfoWaveValue(std::int32_t wave, double phase) noexcept
 
 // One sample of one LFO: the phase runs freely (sync sets the rate, never the phase) and wraps
 // into [0, 1). A zero or negative sample rate counts as 1.
+template <typename Maths = ReferenceMaths>
 inline void advanceLfo(double& phase, float& value, std::int32_t wave, double rateHz,
                        double sampleRate) noexcept
 {
     const double next = phase + rateHz / (sampleRate > 1.0 ? sampleRate : 1.0);
     phase = next - std::floor(next);
-    value = lfoWaveValue(wave, phase);
+    value = lfoWaveValue<Maths>(wave, phase);
 }
 
 // The rate as shown beside the knob: the division name in sync mode (from the unmodulated knob),

@@ -196,6 +196,53 @@ struct PatchBay
         return offsets;
     }
 
+    // The routes that can move an offset: a source other than Off and a continuous destination within
+    // [firstDestination, lastDestination], in route order, with their amounts already clamped. Every
+    // other route adds exactly nothing, so evaluating only these gives the offsets of evaluate.
+    struct ActiveRoutes
+    {
+        int count = 0;
+        std::int32_t source[routeCount]{};
+        int slot[routeCount]{};
+        float amount[routeCount]{};
+    };
+
+    static ActiveRoutes activeRoutes(const RouteSources& routeSources,
+                                     const RouteDestinations& routeDestinations,
+                                     const RouteAmounts& routeAmounts,
+                                     std::int32_t firstDestination = PatchDestination::vco1Pitch,
+                                     std::int32_t lastDestination = PatchDestination::last) noexcept
+    {
+        ActiveRoutes routes;
+        for (int k = 0; k < routeCount; ++k)
+        {
+            const std::int32_t destination =
+                routeDestinations[k] > PatchDestination::last ? PatchDestination::last : routeDestinations[k];
+            const int slot = ModulationOffsets::slotOf(destination);
+            if (routeSources[k] < 1 || slot < 0 || destination < firstDestination ||
+                destination > lastDestination)
+                continue;
+            routes.source[routes.count] = routeSources[k];
+            routes.slot[routes.count] = slot;
+            routes.amount[routes.count] = clampedAmount(routeAmounts[k]);
+            ++routes.count;
+        }
+        return routes;
+    }
+
+    static ModulationOffsets evaluate(const ModulationSources& sources, const ActiveRoutes& routes) noexcept
+    {
+        ModulationOffsets offsets;
+        for (int k = 0; k < routes.count; ++k)
+            offsets.values[routes.slot[k]] += sources.getValue(routes.source[k]) * routes.amount[k];
+        for (int k = 0; k < routes.count; ++k)
+        {
+            float& value = offsets.values[routes.slot[k]];
+            value = SequencerMath::clampOrFallback(value, -1.0f, 1.0f, 0.0f);
+        }
+        return offsets;
+    }
+
     // Events fire when source x amount rises to 0.5 or above; the route's edge flag then stays set
     // until the product falls below 0.5 again. Routes that are not event routes, or have no source,
     // clear their flag. RESET wins over the sequencer clocks of the same sample, so a sequencer

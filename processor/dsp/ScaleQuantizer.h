@@ -3,6 +3,7 @@
 // Every pitch the instrument plays is a base note plus a semitone offset, snapped to the nearest
 // note of the chosen scale on the chosen root. Stateless: tables and pure functions only.
 
+#include "processor/dsp/Maths.h"
 #include "processor/dsp/SequencerMath.h"
 
 #include <algorithm>
@@ -58,16 +59,56 @@ struct ScaleQuantizer
         return best;
     }
 
+    // nearestScaleNote without the scan: the nearest note lies within one octave of the estimate's
+    // own octave, so only those three octaves are visited, in the same ascending order and with the
+    // same strict comparison, which gives the same note, ties and range ends included.
+    static double nearestScaleNoteDirect(double estimate, int root, const Scale& scale) noexcept
+    {
+        const int rootClass = ((root % 12) + 12) % 12;
+        const int degreeCount = std::clamp(scale.degreeCount, 1, 12);
+        const double lowest = static_cast<double>(lowestOctave + rootClass);
+        if (!(estimate == estimate)) // a NaN keeps the first candidate, as in the scan
+            return lowest + scale.degrees[0];
+
+        const double octaveEstimate = std::clamp((estimate - lowest) / 12.0, 0.0, octaveCount - 1.0);
+        const int octave = static_cast<int>(octaveEstimate);
+        const int firstOctave = std::max(octave - 1, 0);
+        const int lastOctave = std::min(octave + 1, octaveCount - 1);
+        double best = lowest + 12.0 * firstOctave + scale.degrees[0];
+        double bestDistance = std::abs(best - estimate);
+        for (int o = firstOctave; o <= lastOctave; ++o)
+        {
+            for (int degree = 0; degree < degreeCount; ++degree)
+            {
+                const double candidate = lowest + static_cast<double>(12 * o + scale.degrees[degree]);
+                const double distance = std::abs(candidate - estimate);
+                if (distance < bestDistance)
+                {
+                    best = candidate;
+                    bestDistance = distance;
+                }
+            }
+        }
+        return best;
+    }
+
     // Factor that takes a frequency at the note to the quantised pitch of note + offset.
     // Negative modes act as Off, modes above 7 as Mixolydian.
+    template <typename Maths = ReferenceMaths>
     static double frequencyRatio(int note, float offset, int root, int mode) noexcept
     {
         const double noteValue = static_cast<double>(std::clamp(note, 0, 127));
         if (mode <= 0)
+        {
+            if constexpr (Maths::isFast)
+                return Maths::exp2(static_cast<double>(offset) / 12.0);
             return std::pow(2.0, static_cast<double>(offset) / 12.0);
+        }
 
         const Scale& scale = scaleDegrees[static_cast<std::size_t>(std::min(mode, 7))];
         const double target = static_cast<double>(offset) + noteValue;
+        if constexpr (Maths::isFast)
+            return Maths::exp2((nearestScaleNoteDirect(target, root, scale) - noteValue) / 12.0);
         const double snapped = nearestScaleNote(target, root, scale);
         return std::pow(2.0, (snapped - noteValue) / 12.0);
     }
@@ -94,13 +135,14 @@ struct ScaleQuantizer
     // One oscillator's frequency. The root takes part twice: it transposes the offset (also with the
     // scale Off) and it is the tonic of the scale. The offsets are summed in single precision in a
     // fixed grouping so both oscillators round alike.
+    template <typename Maths = ReferenceMaths>
     static double oscillatorFrequency(double baseFrequency, int baseNote, int scaleRoot, int quantizeMode,
                                       const PitchOffsets& offsets) noexcept
     {
         const float rootOffset = static_cast<float>(std::clamp(scaleRoot, 0, 11));
         const float offset =
             ((rootOffset + offsets.tune) + (offsets.latchedOctave + offsets.sequencer)) + offsets.modulation;
-        const double ratio = frequencyRatio(baseNote, offset, scaleRoot, quantizeMode);
+        const double ratio = frequencyRatio<Maths>(baseNote, offset, scaleRoot, quantizeMode);
         return std::clamp(baseFrequency * ratio, 1.0, 20000.0);
     }
 };

@@ -5,6 +5,8 @@
 // is part of the sound (which note a step plays, which divider a sub-oscillator gets), so every
 // function states how it rounds.
 
+#include "processor/dsp/Maths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,14 +53,15 @@ inline float stepValueToSemitones(float stepValue, int seqOctaveRange) noexcept
 
 // A sub-oscillator assigned to a sequencer follows the step by changing its integer divider, so it
 // stays an exact sub-harmonic: up an octave halves the divider, down an octave doubles it.
+template <typename Maths = ReferenceMaths>
 inline int sequencedSubDivision(int divider, float stepValue, bool assigned, int seqOctaveRange) noexcept
 {
     const int clampedDivider = std::clamp(divider, 1, 16);
     if (!assigned)
         return clampedDivider;
 
-    const double ratio =
-        std::pow(2.0, static_cast<double>(stepValueToSemitones(stepValue, seqOctaveRange)) / 12.0);
+    const double exponent = static_cast<double>(stepValueToSemitones(stepValue, seqOctaveRange)) / 12.0;
+    const double ratio = Maths::isFast ? Maths::exp2(exponent) : std::pow(2.0, exponent);
     const int sequenced = roundToIntTiesToEven(static_cast<double>(clampedDivider) / std::max(ratio, 1e-9));
     return std::clamp(sequenced, 1, 16);
 }

@@ -7,7 +7,11 @@
 // from sounding static. All randomness comes from one xorshift32 generator, so an instance's
 // output depends only on its seed, its sample rate and the calls it receives.
 //
-// Everything runs in double precision at the host rate; only the three outputs are floats.
+// Everything runs in double precision at the host rate; only the three outputs are floats. The
+// per-sample functions take a maths policy (processor/dsp/Maths.h): the reference form by default,
+// FastMaths in the instrument.
+
+#include "processor/dsp/Maths.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +53,12 @@ struct VcoCore
     static constexpr double maxIncrement = 0.45;
 
     static constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // 1 / divider, so the fast form multiplies where the reference divides (index 0 is unused).
+    static constexpr double dividerReciprocal[maxDivider + 1] = {
+        0.0,        1.0,        1.0 / 2.0,  1.0 / 3.0,  1.0 / 4.0,  1.0 / 5.0,
+        1.0 / 6.0,  1.0 / 7.0,  1.0 / 8.0,  1.0 / 9.0,  1.0 / 10.0, 1.0 / 11.0,
+        1.0 / 12.0, 1.0 / 13.0, 1.0 / 14.0, 1.0 / 15.0, 1.0 / 16.0};
 
     double sampleRate = 44100.0;
     double frequency = 440.0;
@@ -96,51 +106,65 @@ struct VcoCore
 
     // With a PWM route present the width follows pwmModulation alone, even when it is 0; without
     // one, square mode stays at 0.5 and pulse mode follows SUB1's saw.
+    template <typename Maths = ReferenceMaths>
     VcoOutput processSample(std::int32_t sub1Divider, std::int32_t sub2Divider, double pwmModulation,
                             bool pwmRouted) noexcept
     {
         sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
         sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
 
-        const double f = driftedFrequency();
-        const double f1 = f / static_cast<double>(sub1Divider);
-        const double f2 = f / static_cast<double>(sub2Divider);
+        const double f = driftedFrequency<Maths>();
+        double f1 = 0.0, f2 = 0.0, inc = 0.0, inc1 = 0.0, inc2 = 0.0;
+        if constexpr (Maths::isFast)
+        {
+            // One division instead of five; each product is within an ulp of the quotient.
+            const double perSample = 1.0 / sampleRate;
+            f1 = f * dividerReciprocal[sub1Divider];
+            f2 = f * dividerReciprocal[sub2Divider];
+            inc = std::clamp(f * perSample, 0.0, maxIncrement);
+            inc1 = std::clamp(f1 * perSample, 0.0, maxIncrement);
+            inc2 = std::clamp(f2 * perSample, 0.0, maxIncrement);
+        }
+        else
+        {
+            f1 = f / static_cast<double>(sub1Divider);
+            f2 = f / static_cast<double>(sub2Divider);
+            inc = std::clamp(f / sampleRate, 0.0, maxIncrement);
+            inc1 = std::clamp(f1 / sampleRate, 0.0, maxIncrement);
+            inc2 = std::clamp(f2 / sampleRate, 0.0, maxIncrement);
+        }
         const std::array<double, 3> frequencies{f, f1, f2};
-
-        const double inc = std::clamp(f / sampleRate, 0.0, maxIncrement);
-        const double inc1 = std::clamp(f1 / sampleRate, 0.0, maxIncrement);
-        const double inc2 = std::clamp(f2 / sampleRate, 0.0, maxIncrement);
 
         std::array<double, 3> raw{};
         if (waveform == waveSquare)
         {
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
-            raw[0] = pulseWave(mainPhase, inc, width, f);
-            raw[1] = pulseWave(sub1Phase, inc1, width, f1);
-            raw[2] = pulseWave(sub2Phase, inc2, width, f2);
+            raw[0] = pulseWave<Maths>(mainPhase, inc, width, f);
+            raw[1] = pulseWave<Maths>(sub1Phase, inc1, width, f1);
+            raw[2] = pulseWave<Maths>(sub2Phase, inc2, width, f2);
         }
         else if (waveform == wavePulseSubSaw)
         {
-            raw[1] = sawWave(sub1Phase, inc1, f1);
-            raw[2] = sawWave(sub2Phase, inc2, f2);
+            raw[1] = sawWave<Maths>(sub1Phase, inc1, f1);
+            raw[2] = sawWave<Maths>(sub2Phase, inc2, f2);
             // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
             const double width = pwmRouted
                                      ? pulseWidthFor(pwmModulation)
                                      : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
-            raw[0] = pulseWave(mainPhase, inc, width, f);
+            raw[0] = pulseWave<Maths>(mainPhase, inc, width, f);
         }
         else
         {
-            raw[0] = sawWave(mainPhase, inc, f);
-            raw[1] = sawWave(sub1Phase, inc1, f1);
-            raw[2] = sawWave(sub2Phase, inc2, f2);
+            raw[0] = sawWave<Maths>(mainPhase, inc, f);
+            raw[1] = sawWave<Maths>(sub1Phase, inc1, f1);
+            raw[2] = sawWave<Maths>(sub2Phase, inc2, f2);
         }
 
         gain += (gainTarget - gain) * gainCoefficient;
 
         std::array<double, 3> out{};
         for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = saturate(toneShape(gain * raw[k], frequencies[k], tone[k]), tone[k]);
+            out[k] = saturate<Maths>(toneShape(gain * raw[k], frequencies[k], tone[k]), tone[k]);
 
         // The subs keep their own phases: a divider change is heard on the next sample without a jump.
         const bool mainWrapped = advancePhase(mainPhase, inc);
@@ -167,6 +191,7 @@ struct VcoCore
 
     // Drift moves the pitch by up to 0.45 cent, the per-sample jitter by up to 0.008 cent. The
     // drift target is drawn before the jitter, and both before the gain target at the cycle end.
+    template <typename Maths = ReferenceMaths>
     double driftedFrequency() noexcept
     {
         if (--driftCountdown <= 0)
@@ -177,7 +202,8 @@ struct VcoCore
 
         drift += (driftTarget - drift) * driftCoefficient;
         const double jitter = nextRandom();
-        return frequency * std::exp2((0.008 * jitter + 0.45 * drift) / 1200.0);
+        // The power of two must be accurate to about 1e-9: any pitch error integrates into the phase.
+        return frequency * Maths::exp2((0.008 * jitter + 0.45 * drift) / 1200.0);
     }
 
     void randomizePhases() noexcept
@@ -235,6 +261,7 @@ struct VcoCore
         return std::clamp(0.5 + 0.36 * std::clamp(modulation, -1.0, 1.0), 0.08, 0.92);
     }
 
+    template <typename Maths = ReferenceMaths>
     static double pulseWave(double phase, double dt, double width, double hz) noexcept
     {
         const double w = std::clamp(width, 0.05, 0.95);
@@ -245,15 +272,37 @@ struct VcoCore
         double v = (phase < w ? 1.0 : -1.0) + polyBlep(phase, dt) - polyBlep(fallPhase, dt);
         // The low half a touch louder than the high half, as in a slightly unbalanced circuit.
         v *= v >= 0.0 ? 0.985 : 1.015;
-        return v + std::sin(twoPi * phase) * (0.025 + 0.055 * brightnessWeight(hz));
+        return v + Maths::sinTwoPi(phase) * (0.025 + 0.055 * brightnessWeight(hz));
     }
 
+    template <typename Maths = ReferenceMaths>
     static double sawWave(double phase, double dt, double hz) noexcept
     {
         const double b = brightnessWeight(hz);
-        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + (0.085 + 0.105 * b) * std::sin(twoPi * phase) +
-               0.026 * std::sin(2.0 * twoPi * phase + 0.18) + 0.01 * std::sin(3.0 * twoPi * phase - 0.11) +
-               0.035 * std::sin(twoPi * phase + 0.65);
+        if constexpr (Maths::isFast)
+        {
+            // The four added partials from one sine and cosine: sin(k a + d) = sin(k a) cos d +
+            // cos(k a) sin d, with the double- and triple-angle forms for k = 2 and 3.
+            const SinCos first = Maths::sinCosTwoPi(phase);
+            const double s = first.sin;
+            const double c = first.cos;
+            const double sinDouble = 2.0 * s * c;
+            const double cosDouble = (c - s) * (c + s);
+            const double sinTriple = s * (3.0 - 4.0 * s * s);
+            const double cosTriple = c * (4.0 * c * c - 3.0);
+            const double sinWeight = (0.085 + 0.105 * b) + 0.035 * std::cos(0.65);
+            const double cosWeight = 0.035 * std::sin(0.65);
+            const double colour = sinWeight * s + cosWeight * c +
+                                  0.026 * (std::cos(0.18) * sinDouble + std::sin(0.18) * cosDouble) +
+                                  0.01 * (std::cos(0.11) * sinTriple - std::sin(0.11) * cosTriple);
+            return 2.0 * phase - 1.0 - polyBlep(phase, dt) + colour;
+        }
+        else
+        {
+            return 2.0 * phase - 1.0 - polyBlep(phase, dt) + (0.085 + 0.105 * b) * std::sin(twoPi * phase) +
+                   0.026 * std::sin(2.0 * twoPi * phase + 0.18) +
+                   0.01 * std::sin(3.0 * twoPi * phase - 0.11) + 0.035 * std::sin(twoPi * phase + 0.65);
+        }
     }
 
     // Adds low-pass body below 260 Hz and 1450 Hz, more for low voices, then softens the very top.
@@ -269,12 +318,13 @@ struct VcoCore
 
     // Asymmetric soft clip (the positive side pushed harder, which adds even harmonics), normalised
     // so that an input of 1 comes out near 1, then a 7 Hz DC blocker for the offset it creates.
+    template <typename Maths = ReferenceMaths>
     double saturate(double x, VcoToneState& state) const noexcept
     {
         constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
         const double y = x + 0.03 * (x * x - 0.333333333333);
         const double k = y >= 0.0 ? 1.02 : 0.98;
-        const double z = std::tanh(1.46 * k * y) / tanhOfDrive;
+        const double z = Maths::tanh(1.46 * k * y) / tanhOfDrive;
 
         const double out = z - state.dcInput + dcPole * state.dcOutput;
         state.dcInput = z;

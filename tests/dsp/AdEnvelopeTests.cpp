@@ -281,3 +281,33 @@ TEST(AdEnvelope, PrepareReturnsToSilenceAndKeepsTheTimes)
     EXPECT_EQ(envelope.decayTime, 0.4);
     EXPECT_EQ(envelope.processSample(), 0.0);
 }
+
+TEST(AdEnvelope, FastMathsFollowsTheReferenceStageForStage)
+{
+    // One-shot and gated runs, retriggers and releases at awkward moments: the fast shape may differ
+    // only by the rounding of its exponential, and never moves a stage change to another sample.
+    AdEnvelope reference = makeEnvelope(48000.0, 0.013, 0.4);
+    AdEnvelope fast = reference;
+    double worst = 0.0;
+    for (int n = 0; n < 96000; ++n)
+    {
+        if (n % 7919 == 0)
+        {
+            const bool gated = (n / 7919) % 2 == 1;
+            reference.startAttack(gated);
+            fast.startAttack(gated);
+        }
+        if (n % 12007 == 6000)
+        {
+            reference.release();
+            fast.release();
+        }
+        reference.processSample();
+        fast.processSample<FastMaths>();
+        ASSERT_EQ(fast.stage, reference.stage) << n;
+        worst = std::max(worst, std::abs(fast.level - reference.level));
+    }
+    EXPECT_LT(worst, 1.0e-14);
+    for (int i = 0; i <= 1000; ++i)
+        EXPECT_NEAR(AdEnvelope::curve<FastMaths>(i / 1000.0), AdEnvelope::curve(i / 1000.0), 1.0e-15);
+}

@@ -310,3 +310,38 @@ TEST(LadderFilter, PrepareGlidesFromTheOldTargetsOverTwentyMilliseconds)
     for (int n = 0; n < 10; ++n)
         ASSERT_TRUE(std::isfinite(runHostSample(filter, 0.5)));
 }
+
+TEST(LadderFilter, FastMathsFiltersLikeTheReference)
+{
+    // Knob corners and a swept cutoff, fed a saw with noise: the regrouped fast steps must stay within
+    // the approximation error of the reference, also with the resonance high enough to ring for long.
+    struct Case
+    {
+        double cutoff, resonance, drive;
+        double tolerance;
+    };
+    // Measured: 1e-9 with little resonance, 3e-7 near self-oscillation, where the loop amplifies it.
+    const Case cases[] = {{7000.0, 0.22, 1.55, 1.0e-8}, {300.0, 0.0, 1.0, 1.0e-8},
+                          {18000.0, 0.5, 0.5, 1.0e-8},  {900.0, 0.9, 2.5, 1.0e-6},
+                          {2000.0, 1.0, 4.0, 1.0e-6},   {60.0, 0.7, 3.0, 1.0e-7}};
+    for (const auto& c : cases)
+    {
+        LadderFilter reference = makeFilter(48000.0, c.cutoff, c.resonance, c.drive);
+        LadderFilter fast = reference;
+        NoiseSource noise;
+        double worst = 0.0;
+        for (int n = 0; n < 24000; ++n)
+        {
+            const double octaves = 2.0 * std::sin(2.0 * pi * 3.0 * n / 48000.0);
+            reference.cutoffModOctaves = fast.cutoffModOctaves = octaves;
+            const double x = 0.8 * (2.0 * ((n % 160) / 160.0) - 1.0) + 0.2 * noise.next();
+            reference.smoothTowardTargets();
+            fast.smoothTowardTargets();
+            const double r = reference.processHostSample(x);
+            const double f = fast.processHostSample<FastMaths>(x);
+            worst = std::max(worst, std::abs(r - f));
+        }
+        EXPECT_LT(worst, c.tolerance)
+            << c.cutoff << " Hz, resonance " << c.resonance << ", drive " << c.drive;
+    }
+}

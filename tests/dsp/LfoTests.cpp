@@ -91,8 +91,17 @@ TEST(Lfo, WaveShapes)
         {sine, 3.75, -1.0f},
     };
     for (const auto& c : cases)
+    {
         EXPECT_NEAR(lfoWaveValue(c.wave, c.phase), c.expected, 1e-6f)
             << "wave " << c.wave << " phase " << c.phase;
+        EXPECT_NEAR(lfoWaveValue<FastMaths>(c.wave, c.phase), c.expected, 1e-6f)
+            << "wave " << c.wave << " phase " << c.phase;
+    }
+
+    // The fast sine is the reference to within the rounding to float.
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_NEAR(lfoWaveValue<FastMaths>(sine, i / 100000.0), lfoWaveValue(sine, i / 100000.0), 1.2e-7f)
+            << i;
 }
 
 // A 20 Hz LFO at 44100 Hz wraps 20 times in a second; a little past it, the phase is where the

@@ -225,6 +225,18 @@ TEST(PatchBay, EvaluateRoutesToOffsets)
                     expected = e.offset;
             EXPECT_NEAR(offsets.get(d), expected, 1e-6f) << c.what << ", destination " << d;
         }
+
+        // Evaluating only the routes that can move an offset gives the same record, bit for bit, and
+        // so does the division-only set for the eight RHYTHM DIV offsets.
+        const auto active = PatchBay::evaluate(
+            sources, PatchBay::activeRoutes(c.routes.sources, c.routes.destinations, c.routes.amounts));
+        for (int slot = 0; slot < ModulationOffsets::count; ++slot)
+            EXPECT_EQ(active.values[slot], offsets.values[slot]) << c.what << ", slot " << slot;
+        const auto divisions = PatchBay::evaluate(
+            sources, PatchBay::activeRoutes(c.routes.sources, c.routes.destinations, c.routes.amounts,
+                                            Dst::rhythm1Div, Dst::rhythm1Div + 7));
+        for (std::int32_t d = Dst::rhythm1Div; d < Dst::rhythm1Div + 8; ++d)
+            EXPECT_EQ(divisions.get(d), offsets.get(d)) << c.what << ", destination " << d;
     }
 }
 

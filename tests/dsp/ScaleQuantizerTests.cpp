@@ -141,3 +141,33 @@ TEST(ScaleQuantizer, NearestScaleNoteIsTheNearestAndTiesGoDown)
         }
     }
 }
+
+TEST(ScaleQuantizer, FastFormSnapsToTheSameNotes)
+{
+    // The three-octave search must pick the very note the full scan picks: on every quarter semitone
+    // (so exact ties between two scale notes are included), beyond both ends of the range and for a
+    // NaN, in every mode and on every root.
+    std::vector<double> estimates;
+    for (int q = -60 * 4; q <= 200 * 4; ++q)
+        estimates.push_back(q * 0.25);
+    estimates.insert(estimates.end(), {-1.0e9, 1.0e9, std::nan("")});
+    for (int mode = 1; mode < 8; ++mode)
+    {
+        const auto& scale = ScaleQuantizer::scaleDegrees[static_cast<std::size_t>(mode)];
+        for (int root = -13; root <= 13; ++root)
+            for (const double estimate : estimates)
+                ASSERT_EQ(ScaleQuantizer::nearestScaleNoteDirect(estimate, root, scale),
+                          ScaleQuantizer::nearestScaleNote(estimate, root, scale))
+                    << "mode " << mode << ", root " << root << ", estimate " << estimate;
+    }
+
+    // The ratios then differ only by the rounding of the power of two.
+    for (int mode = -1; mode < 9; ++mode)
+        for (int note = 0; note < 128; note += 7)
+            for (float offset = -30.0f; offset <= 30.0f; offset += 0.37f)
+            {
+                const double reference = ScaleQuantizer::frequencyRatio(note, offset, 9, mode);
+                EXPECT_NEAR(ScaleQuantizer::frequencyRatio<FastMaths>(note, offset, 9, mode) / reference, 1.0,
+                            2.0e-15);
+            }
+}

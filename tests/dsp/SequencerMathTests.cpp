@@ -85,8 +85,24 @@ TEST(SequencerMath, SequencedSubDivision)
         {0, 1.0f, false, 0, 1},        {20, -1.0f, false, 0, 16},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(sequencedSubDivision(c.divider, c.stepValue, c.assigned, c.range), c.expected)
             << "divider " << c.divider << ", step " << c.stepValue;
+        EXPECT_EQ(sequencedSubDivision<FastMaths>(c.divider, c.stepValue, c.assigned, c.range), c.expected)
+            << "divider " << c.divider << ", step " << c.stepValue;
+    }
+
+    // The fast power of two must not move a single rounding: every divider, every semitone of every
+    // octave range.
+    for (int range = 0; range < 3; ++range)
+        for (int divider = 1; divider <= 16; ++divider)
+            for (int semitones = -60; semitones <= 60; ++semitones)
+            {
+                const float step = semitones / (12.0f * float(octavesForRange(range)));
+                ASSERT_EQ(sequencedSubDivision<FastMaths>(divider, step, true, range),
+                          sequencedSubDivision(divider, step, true, range))
+                    << "divider " << divider << ", " << semitones << " semitones, range " << range;
+            }
 }
 
 // Division - round(modulation x 15), the product in single precision, halves away from zero.

@@ -533,3 +533,47 @@ TEST(VcoCore, DcBlockerRemovesTheSaturatorOffset)
     EXPECT_NEAR(measuredDb, 20.0 * std::log10(blockerGain(7.0) / blockerGain(1000.0)), 0.001);
     EXPECT_NEAR(measuredDb, -3.01, 0.05);
 }
+
+TEST(VcoCore, FastMathsPlaysTheReferenceSoundAndDrawsInTheSameOrder)
+{
+    // Every waveform, routed and unrouted PWM, low and high voices, dividers that change on the way:
+    // the fast form must stay within the approximation error of the reference sample by sample, with
+    // the phases locked and the generator at the same position, so the drift and jitter never part.
+    struct Case
+    {
+        std::int32_t waveform;
+        double hz;
+        VoiceInput input;
+    };
+    const Case cases[] = {
+        {VcoCore::waveSaw, 55.0, {2, 3, 0.0, false}},
+        {VcoCore::waveSaw, 3520.0, {1, 16, 0.0, false}},
+        {VcoCore::waveSquare, 110.0, {3, 5, 0.6, true}},
+        {VcoCore::waveSquare, 19000.0, {2, 7, 0.0, false}},
+        {VcoCore::wavePulseSubSaw, 220.0, {2, 3, 0.0, false}},
+        {VcoCore::wavePulseSubSaw, 440.0, {4, 9, -0.8, true}},
+    };
+    for (const auto& c : cases)
+    {
+        VcoCore reference = preparedVco(c.waveform, c.hz);
+        VcoCore fast = preparedVco(c.waveform, c.hz);
+        double worst = 0.0;
+        for (int i = 0; i < 2 * 44100; ++i)
+        {
+            // The dividers step every 0.1 s, as a sequencer would move them.
+            const std::int32_t shift = (i / 4410) % 3;
+            const VcoOutput r = reference.processSample(c.input.sub1Divider + shift, c.input.sub2Divider,
+                                                        c.input.pwmModulation, c.input.pwmRouted);
+            const VcoOutput f = fast.processSample<FastMaths>(
+                c.input.sub1Divider + shift, c.input.sub2Divider, c.input.pwmModulation, c.input.pwmRouted);
+            worst = std::max({worst, double(std::abs(r.main - f.main)), double(std::abs(r.sub1 - f.sub1)),
+                              double(std::abs(r.sub2 - f.sub2))});
+        }
+        // Float outputs: within a few float steps of each other.
+        EXPECT_LT(worst, 2.0e-6) << c.waveform << " at " << c.hz;
+        EXPECT_EQ(fast.rngState, reference.rngState) << c.waveform << " at " << c.hz;
+        EXPECT_NEAR(fast.mainPhase, reference.mainPhase, 1.0e-12);
+        EXPECT_NEAR(fast.sub1Phase, reference.sub1Phase, 1.0e-12);
+        EXPECT_NEAR(fast.sub2Phase, reference.sub2Phase, 1.0e-12);
+    }
+}

@@ -1,5 +1,6 @@
-// Engine benchmark: renders the processor block by block, as a host's audio thread would, and
-// reports the thread's CPU time per block.
+// Engine benchmark: renders the processor block by block, as a host's audio thread would, with the
+// fast maths the instrument runs and with the reference form, and reports each thread's CPU time per
+// block, the two real-time factors, their ratio and how far the fast render is from the reference.
 
 #include "tools/benchmark/BenchmarkPatches.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,41 @@
 #include <windows.h>
 #endif
 
+#if defined(__linux__) && defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TALVORN_HAS_CALLGRIND 1
+#endif
+#endif
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
+constexpr double hostTempo = 120.0;
+constexpr double hostLoopBeats = 32.0; // the host transport jumps back every 8 bars
 
 using BenchmarkPatches::Patch;
+
+enum class Maths
+{
+    fast,
+    reference
+};
+
+const char* mathsName(Maths maths)
+{
+    return maths == Maths::reference ? "reference" : "fast";
+}
 
 struct Options
 {
     double seconds = 60.0;
     std::vector<Patch> patches{Patch::powerOn, Patch::heavy};
+    std::vector<Maths> maths{Maths::fast, Maths::reference};
+    bool hostTransport = false;
+    bool callgrindBlocks = false;
     int cpu = 0;
     std::string blocksCsvPath;
     std::string renderPath;
@@ -41,14 +66,21 @@ struct Options
 
 void printUsage()
 {
-    std::printf("Usage: talvorn-benchmark [--seconds N] [--patch poweron|heavy|both] [--cpu N]\n"
-                "                         [--blocks-csv FILE] [--render FILE.wav]\n"
-                "Renders N seconds (default 60) at 48 kHz in 512-sample stereo blocks with the sequencer\n"
-                "running from the manual tempo, and prints the real-time factor and block CPU times.\n"
-                "  --cpu N         pin the thread to core N (default 0; -1 leaves it unpinned)\n"
-                "  --blocks-csv    write every block's CPU time: patch,block,cpu_us\n"
-                "  --render        write the rendered audio as 32-bit float WAV; with both patches\n"
-                "                  the patch name is added before the extension\n");
+    std::printf(
+        "Usage: talvorn-benchmark [--seconds N] [--patch poweron|heavy|both] [--maths fast|reference|both]\n"
+        "                         [--transport free|host] [--cpu N] [--blocks-csv FILE] [--render FILE.wav]\n"
+        "                         [--callgrind-blocks]\n"
+        "Renders N seconds (default 60) at 48 kHz in 512-sample stereo blocks with the sequencer running,\n"
+        "with the fast maths and the reference form, and prints each real-time factor, their ratio, the\n"
+        "block CPU times and the difference of the fast render from the reference.\n"
+        "  --transport     free: the manual tempo and play switch (default); host: DAW sync to a host\n"
+        "                  transport at 120 BPM that jumps back every 8 bars, so the clock relocks\n"
+        "  --cpu N         pin the thread to core N (default 0; -1 leaves it unpinned)\n"
+        "  --blocks-csv    write every block's CPU time: patch,maths,block,cpu_us\n"
+        "  --render        write the rendered audio as 32-bit float WAV; with several renders the patch\n"
+        "                  and maths names are added before the extension\n"
+        "  --callgrind-blocks  under callgrind, dump the counts of every block separately\n"
+        "                  (tools/benchmark/callgrind-blocks.sh sums them up)\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -56,10 +88,14 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h")
             return false;
-        if (!hasValue)
+        if (arg == "--callgrind-blocks")
+        {
+            options.callgrindBlocks = true;
+            continue;
+        }
+        if (i + 1 >= argc)
         {
             std::fprintf(stderr, "%s: missing value\n", arg.c_str());
             return false;
@@ -88,6 +124,29 @@ bool parseOptions(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "--patch: expected poweron, heavy or both, got '%s'\n", value.c_str());
                 return false;
             }
+        }
+        else if (arg == "--maths")
+        {
+            if (value == "fast")
+                options.maths = {Maths::fast};
+            else if (value == "reference")
+                options.maths = {Maths::reference};
+            else if (value == "both")
+                options.maths = {Maths::fast, Maths::reference};
+            else
+            {
+                std::fprintf(stderr, "--maths: expected fast, reference or both, got '%s'\n", value.c_str());
+                return false;
+            }
+        }
+        else if (arg == "--transport")
+        {
+            if (value != "free" && value != "host")
+            {
+                std::fprintf(stderr, "--transport: expected free or host, got '%s'\n", value.c_str());
+                return false;
+            }
+            options.hostTransport = value == "host";
         }
         else if (arg == "--cpu")
         {
@@ -137,23 +196,81 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1.0e-9;
 }
 
+// A playing host transport at a fixed tempo that jumps back to bar 1 every few bars, as a looping
+// host does; each jump makes the engine relock its clock to the new position.
+class LoopingPlayHead final : public juce::AudioPlayHead
+{
+public:
+    void advance(int samples)
+    {
+        ppq += samples * hostTempo / 60.0 / sampleRate;
+        if (ppq >= hostLoopBeats)
+            ppq -= hostLoopBeats;
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(true);
+        info.setBpm(hostTempo);
+        info.setPpqPosition(ppq);
+        return info;
+    }
+
+private:
+    double ppq = 0.0;
+};
+
 struct Run
 {
     Patch patch;
+    Maths maths;
     std::vector<double> blockSeconds;
+    std::vector<float> mono;        // channel 0, for the comparison of fast and reference
     std::vector<float> interleaved; // only with --render
 };
 
-bool render(Patch patch, int numBlocks, bool keepAudio, Run& run)
+void markBlockStart(bool callgrindBlocks)
 {
+#if defined(TALVORN_HAS_CALLGRIND)
+    if (callgrindBlocks)
+        CALLGRIND_ZERO_STATS;
+#else
+    (void)callgrindBlocks;
+#endif
+}
+
+void markBlockEnd(bool callgrindBlocks)
+{
+#if defined(TALVORN_HAS_CALLGRIND)
+    if (callgrindBlocks)
+        CALLGRIND_DUMP_STATS_AT("block");
+#else
+    (void)callgrindBlocks;
+#endif
+}
+
+bool render(Patch patch, Maths maths, const Options& options, int numBlocks, Run& run)
+{
+    const bool keepAudio = !options.renderPath.empty();
     run.patch = patch;
+    run.maths = maths;
     run.blockSeconds.assign(size_t(numBlocks), 0.0);
+    run.mono.assign(size_t(numBlocks) * blockSize, 0.0f);
     run.interleaved.assign(keepAudio ? size_t(numBlocks) * blockSize * numChannels : 0, 0.0f);
 
     // The patch goes in before prepareToPlay, as a host restores state before it starts processing,
     // so the level ramps start at the patch's levels.
     QDVostrelAudioProcessor processor;
-    if (!BenchmarkPatches::applyPatch(processor, patch))
+    processor.useReferenceMaths = maths == Maths::reference;
+    bool applied = BenchmarkPatches::applyPatch(processor, patch);
+    LoopingPlayHead playHead;
+    if (options.hostTransport)
+    {
+        applied = BenchmarkPatches::applySettings(processor, BenchmarkPatches::hostTransport) && applied;
+        processor.setPlayHead(&playHead);
+    }
+    if (!applied)
     {
         std::fprintf(stderr, "%s: a patch setting names no parameter or is out of range\n",
                      BenchmarkPatches::patchName(patch));
@@ -169,10 +286,15 @@ bool render(Patch patch, int numBlocks, bool keepAudio, Run& run)
     for (int b = 0; b < numBlocks; ++b)
     {
         midi.clear();
+        markBlockStart(options.callgrindBlocks);
         const double start = threadCpuSeconds();
         processor.processBlock(buffer, midi);
         run.blockSeconds[size_t(b)] = threadCpuSeconds() - start;
+        markBlockEnd(options.callgrindBlocks);
+        playHead.advance(blockSize);
 
+        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize,
+                  run.mono.begin() + std::ptrdiff_t(b) * blockSize);
         if (keepAudio)
         {
             float* out = run.interleaved.data() + size_t(b) * blockSize * numChannels;
@@ -185,13 +307,29 @@ bool render(Patch patch, int numBlocks, bool keepAudio, Run& run)
     return true;
 }
 
+double totalSeconds(const Run& run)
+{
+    double total = 0.0;
+    for (double t : run.blockSeconds)
+        total += t;
+    return total;
+}
+
+double audioSeconds(const Run& run)
+{
+    return double(run.blockSeconds.size()) * blockSize / sampleRate;
+}
+
+double realTimeFactor(const Run& run)
+{
+    const double total = totalSeconds(run);
+    return total > 0.0 ? audioSeconds(run) / total : 0.0;
+}
+
 void report(const Run& run)
 {
     const auto& times = run.blockSeconds;
     const size_t numBlocks = times.size();
-    double total = 0.0;
-    for (double t : times)
-        total += t;
 
     // The first block pays for cold caches and first-touch page faults; it is left out of the
     // median and the worst case.
@@ -204,11 +342,10 @@ void report(const Run& run)
     const size_t mid = rest.size() / 2;
     const double median = rest.size() % 2 == 1 ? rest[mid] : 0.5 * (rest[mid - 1] + rest[mid]);
 
-    const double audioSeconds = double(numBlocks) * blockSize / sampleRate;
     const double blockMicros = blockSize / sampleRate * 1.0e6;
-    std::printf("%s: %.1f s of audio in %.3f s CPU, real-time factor %.1f\n",
-                BenchmarkPatches::patchName(run.patch), audioSeconds, total,
-                total > 0.0 ? audioSeconds / total : 0.0);
+    std::printf("%s %s: %.1f s of audio in %.3f s CPU, real-time factor %.1f\n",
+                BenchmarkPatches::patchName(run.patch), mathsName(run.maths), audioSeconds(run),
+                totalSeconds(run), realTimeFactor(run));
     std::printf(
         "  block CPU time (of %.0f us audio): first %.1f us, median %.2f us, worst %.1f us (block %zu), "
         "worst/median %.2f\n",
@@ -216,16 +353,43 @@ void report(const Run& run)
         median > 0.0 ? worstSeconds / median : 0.0);
 }
 
+// Energy of the difference relative to the energy of the reference, in dB.
+double differenceDb(const std::vector<float>& fast, const std::vector<float>& reference)
+{
+    double signal = 0.0, difference = 0.0;
+    for (size_t i = 0; i < reference.size() && i < fast.size(); ++i)
+    {
+        signal += double(reference[i]) * reference[i];
+        const double d = double(fast[i]) - double(reference[i]);
+        difference += d * d;
+    }
+    if (difference == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    return signal > 0.0 ? 10.0 * std::log10(difference / signal) : std::numeric_limits<double>::infinity();
+}
+
+void compare(const Run& fast, const Run& reference)
+{
+    const double fastFactor = realTimeFactor(fast);
+    const double referenceFactor = realTimeFactor(reference);
+    std::printf(
+        "%s: fast %.1fx, reference %.1fx real time, fast/reference %.2f; fast render %.1f dB from the "
+        "reference over %.1f s\n",
+        BenchmarkPatches::patchName(fast.patch), fastFactor, referenceFactor,
+        referenceFactor > 0.0 ? fastFactor / referenceFactor : 0.0, differenceDb(fast.mono, reference.mono),
+        audioSeconds(fast));
+}
+
 bool writeBlocksCsv(const std::string& path, const std::vector<Run>& runs)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
         return false;
-    std::fprintf(file, "patch,block,cpu_us\n");
+    std::fprintf(file, "patch,maths,block,cpu_us\n");
     for (const auto& run : runs)
         for (size_t b = 0; b < run.blockSeconds.size(); ++b)
-            std::fprintf(file, "%s,%zu,%.3f\n", BenchmarkPatches::patchName(run.patch), b,
-                         run.blockSeconds[b] * 1.0e6);
+            std::fprintf(file, "%s,%s,%zu,%.3f\n", BenchmarkPatches::patchName(run.patch),
+                         mathsName(run.maths), b, run.blockSeconds[b] * 1.0e6);
     return std::fclose(file) == 0;
 }
 
@@ -273,16 +437,16 @@ bool writeFloatWav(const std::string& path, const std::vector<float>& interleave
     return bool(out);
 }
 
-std::string renderPathFor(const std::string& path, Patch patch, bool severalPatches)
+std::string renderPathFor(const std::string& path, const Run& run, bool severalRuns)
 {
-    if (!severalPatches)
+    if (!severalRuns)
         return path;
     const auto slash = path.find_last_of("/\\");
     const auto dot = path.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string stem = hasExtension ? path.substr(0, dot) : path;
     const std::string extension = hasExtension ? path.substr(dot) : ".wav";
-    return stem + "-" + BenchmarkPatches::patchName(patch) + extension;
+    return stem + "-" + BenchmarkPatches::patchName(run.patch) + "-" + mathsName(run.maths) + extension;
 }
 } // namespace
 
@@ -299,22 +463,32 @@ int main(int argc, char** argv)
 
     if (options.cpu >= 0 && !pinToCpu(options.cpu))
         std::fprintf(stderr, "could not pin to CPU %d; measuring unpinned\n", options.cpu);
+#if !defined(TALVORN_HAS_CALLGRIND)
+    if (options.callgrindBlocks)
+        std::fprintf(stderr, "--callgrind-blocks: built without valgrind's headers; ignored\n");
+#endif
 
     // The WAV size fields are 32-bit: a render must stay below 4 GiB.
     const int numBlocks = std::max(1, int(std::lround(options.seconds * sampleRate / blockSize)));
-    const bool keepAudio = !options.renderPath.empty();
-    if (keepAudio && double(numBlocks) * blockSize * numChannels * 4.0 > 4.0e9)
+    if (!options.renderPath.empty() && double(numBlocks) * blockSize * numChannels * 4.0 > 4.0e9)
     {
         std::fprintf(stderr, "--render: %.0f s does not fit in one WAV file\n", options.seconds);
         return 2;
     }
 
-    std::vector<Run> runs(options.patches.size());
-    for (size_t k = 0; k < options.patches.size(); ++k)
+    std::vector<Run> runs;
+    for (const Patch patch : options.patches)
     {
-        if (!render(options.patches[k], numBlocks, keepAudio, runs[k]))
-            return 1;
-        report(runs[k]);
+        const size_t first = runs.size();
+        for (const Maths maths : options.maths)
+        {
+            runs.emplace_back();
+            if (!render(patch, maths, options, numBlocks, runs.back()))
+                return 1;
+            report(runs.back());
+        }
+        if (runs.size() - first == 2)
+            compare(runs[first], runs[first + 1]);
     }
 
     if (!options.blocksCsvPath.empty() && !writeBlocksCsv(options.blocksCsvPath, runs))
@@ -322,11 +496,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write %s\n", options.blocksCsvPath.c_str());
         return 1;
     }
-    if (keepAudio)
+    if (!options.renderPath.empty())
     {
-        for (auto& run : runs)
+        for (const auto& run : runs)
         {
-            const auto path = renderPathFor(options.renderPath, run.patch, runs.size() > 1);
+            const auto path = renderPathFor(options.renderPath, run, runs.size() > 1);
             if (!writeFloatWav(path, run.interleaved))
             {
                 std::fprintf(stderr, "could not write %s\n", path.c_str());

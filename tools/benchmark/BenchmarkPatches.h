@@ -22,6 +22,11 @@ inline constexpr ParameterSetting freeRunningTransport[] = {
     {"manual_tempo", 120.0f},
 };
 
+// For a render against a host transport instead: the clock follows the host's position.
+inline constexpr ParameterSetting hostTransport[] = {
+    {"daw_sync", 1.0f},
+};
+
 // Everything that costs per sample switched on at once: all eight routes busy, pitch modulated
 // every sample through the scale quantiser, PWM on both oscillators, sequenced sub-dividers, a
 // modulated rhythm division, synced LFOs and a filter close to self-oscillation.

@@ -1,0 +1,144 @@
+#pragma once
+
+// The two maths policies the DSP parts and the sample engine are written against.
+//
+// ReferenceMaths is the straightforward form: the standard library's functions, evaluated exactly as
+// the formulas read. FastMaths is what the instrument runs: bounded approximations of the same
+// functions, each written once here with its error bound (tested in tests/dsp/MathsTests.cpp), plus
+// the licence for the DSP parts to skip or regroup work whose result cannot change by more than
+// rounding. Both live in the same binary, so a render with one can be compared with the other.
+//
+// Nothing here depends on -ffast-math: every approximation is plain IEEE double arithmetic in
+// round-to-nearest, so its result is the same on every x86-64 build.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+struct SinCos
+{
+    double sin = 0.0;
+    double cos = 1.0;
+};
+
+struct ReferenceMaths
+{
+    static constexpr bool isFast = false;
+
+    static double tanh(double x) noexcept { return std::tanh(x); }
+    static double exp(double x) noexcept { return std::exp(x); }
+    static double exp2(double x) noexcept { return std::exp2(x); }
+
+    static double sinTwoPi(double phase) noexcept
+    {
+        return std::sin(6.283185307179586476925286766559 * phase);
+    }
+
+    static SinCos sinCosTwoPi(double phase) noexcept
+    {
+        const double angle = 6.283185307179586476925286766559 * phase;
+        return {std::sin(angle), std::cos(angle)};
+    }
+};
+
+struct FastMaths
+{
+    static constexpr bool isFast = true;
+
+    // 1.5 x 2^52: adding it rounds a double below 2^51 in magnitude to the nearest integer (ties to
+    // even), which then sits in the low bits of the sum's mantissa.
+    static constexpr double roundingShift = 6755399441055744.0;
+
+    // Absolute error at most 4e-10 for every x (measured 3.8e-10), and |result| < 1.
+    // A (11, 10) rational minimax fit on [-11, 11] in the odd form x P(x^2) / Q(x^2), with the input
+    // clamped to that range (tanh(11) is 1 - 5.6e-10). One division and no branch, so it is also short
+    // on a chain of dependent evaluations, as in the ladder filter.
+    static double tanh(double x) noexcept
+    {
+        constexpr double limit = 11.0;
+        constexpr double p0 = 0.9999999980155183, p1 = 0.14019293680377834, p2 = 0.004320099376304677,
+                         p3 = 3.9602657761964393e-05, p4 = 9.651109299868577e-08, p5 = 2.822920942321795e-11;
+        constexpr double q1 = 0.4735262616276492, q2 = 0.028828863871188597, q3 = 0.00048063607447591144,
+                         q4 = 2.360355573595431e-06, q5 = 2.4250573308838224e-09;
+        const double clamped = x < -limit ? -limit : (x > limit ? limit : x);
+        const double z = clamped * clamped;
+        const double z2 = z * z;
+        const double z4 = z2 * z2;
+        const double p = (p0 + p1 * z) + z2 * (p2 + p3 * z) + z4 * (p4 + p5 * z);
+        const double q = (1.0 + q1 * z) + z2 * (q2 + q3 * z) + z4 * (q4 + q5 * z);
+        return clamped * p / q;
+    }
+
+    // Relative error at most 1e-15 for x in [-1022, 1023] (the Taylor remainder of the degree-12
+    // polynomial on [-0.5, 0.5] is 2.4e-16, the rest is rounding). Beyond that range the input is
+    // clamped. That is tight enough for oscillator pitch, where any error integrates into the phase.
+    static double exp2(double x) noexcept
+    {
+        const double clamped = x < -1022.0 ? -1022.0 : (x > 1023.0 ? 1023.0 : x);
+        const double shifted = clamped + roundingShift;
+        const double whole = shifted - roundingShift;
+        const double f = clamped - whole; // exact, within [-0.5, 0.5]
+
+        // Taylor coefficients of 2^f = e^(f ln 2).
+        constexpr double c0 = 1.0, c1 = 0.69314718055994529, c2 = 0.24022650695910072,
+                         c3 = 0.055504108664821583, c4 = 0.0096181291076284769, c5 = 0.0013333558146428443,
+                         c6 = 0.00015403530393381609, c7 = 1.5252733804059841e-05, c8 = 1.321548679014431e-06,
+                         c9 = 1.01780860092397e-07, c10 = 7.0549116208011234e-09,
+                         c11 = 4.4455382718708116e-10, c12 = 2.5678435993488206e-11;
+        const double f2 = f * f;
+        const double f4 = f2 * f2;
+        const double f8 = f4 * f4;
+        const double low = ((c0 + c1 * f) + f2 * (c2 + c3 * f)) + f4 * ((c4 + c5 * f) + f2 * (c6 + c7 * f));
+        const double high = ((c8 + c9 * f) + f2 * (c10 + c11 * f)) + f4 * c12;
+        const double fraction = low + f8 * high;
+
+        std::uint64_t shiftedBits = 0;
+        std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+        const auto exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(shiftedBits));
+        const std::uint64_t scaleBits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+        double scale = 0.0;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        return fraction * scale;
+    }
+
+    // e^x through exp2: the product x log2(e) adds a relative error of about |x| x 1.6e-16.
+    static double exp(double x) noexcept { return exp2(x * 1.4426950408889634074); }
+
+    // sin and cos of 2 pi x phase, absolute error at most 2e-15 for |phase| < 2^40 (the Taylor
+    // remainders on the reduced range are 4.6e-17 and 1.0e-15). The phase is reduced to the nearest
+    // quarter cycle, which is exact, and the quadrant applied by a table.
+    static SinCos sinCosTwoPi(double phase) noexcept
+    {
+        const double shifted = 4.0 * phase + roundingShift;
+        const double quarter = shifted - roundingShift;
+        const double r = phase - 0.25 * quarter; // exact, within [-1/8, 1/8]
+        const double r2 = r * r;
+        const double r4 = r2 * r2;
+        const double r8 = r4 * r4;
+
+        // Taylor coefficients of sin(2 pi r) and cos(2 pi r).
+        constexpr double s1 = 6.2831853071795862, s3 = -41.341702240399762, s5 = 81.605249276075057,
+                         s7 = -76.705859753061389, s9 = 42.058693944897655, s11 = -15.09464257682299,
+                         s13 = 3.819952584848282, s15 = -0.71812230177850056;
+        constexpr double k0 = 1.0, k2 = -19.739208802178716, k4 = 64.939394022668296,
+                         k6 = -85.456817206693728, k8 = 60.244641371876661, k10 = -26.426256783374399,
+                         k12 = 7.9035363713184692, k14 = -1.714390711088672;
+        const double sinOdd =
+            ((s1 + s3 * r2) + r4 * (s5 + s7 * r2)) + r8 * ((s9 + s11 * r2) + r4 * (s13 + s15 * r2));
+        const double s = r * sinOdd;
+        const double c =
+            ((k0 + k2 * r2) + r4 * (k4 + k6 * r2)) + r8 * ((k8 + k10 * r2) + r4 * (k12 + k14 * r2));
+
+        // sin and cos of a quarter-turn multiple: quadrant 0, 1, 2, 3.
+        static constexpr double quadrantCos[4] = {1.0, 0.0, -1.0, 0.0};
+        static constexpr double quadrantSin[4] = {0.0, 1.0, 0.0, -1.0};
+        std::uint64_t shiftedBits = 0;
+        std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+        const auto quadrant = static_cast<std::size_t>(shiftedBits & 3u);
+        const double qc = quadrantCos[quadrant];
+        const double qs = quadrantSin[quadrant];
+        return {s * qc + c * qs, c * qc - s * qs};
+    }
+
+    static double sinTwoPi(double phase) noexcept { return sinCosTwoPi(phase).sin; }
+};
