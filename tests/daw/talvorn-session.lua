@@ -1,9 +1,9 @@
 -- TALVORN inside Ardour's headless Lua session, on the dummy audio backend.
--- Run by run-ardour-test as: ardour7-lua talvorn-session.lua <mode> <work folder> [snapshot]
+-- Run by run-ardour-test as: ardour7-lua talvorn-session.lua <mode> <work folder> [snapshot set|power-on]
 --   create  find the plug-in, put it on a MIDI track, compare its parameters with
 --           expected-parameters.tsv, set a few of them, save the session; writes set-values.tsv
---   reopen  load the snapshot and compare the plug-in's values with set-values.tsv
---           ("set" column, or "power-on" with a third argument "power-on")
+--   reopen  load the snapshot and compare the plug-in's values with set-values.tsv: the values
+--           set before saving, or with "power-on" the ones a new instance starts from
 --   play    load the session, set up a plain eighth-note sequence with DAW Sync on, give the
 --           session a tempo change, roll the transport in real time and compare the onsets that
 --           the probe after TALVORN notes with Ardour's beat grid
@@ -140,8 +140,9 @@ local function create()
                 want and string.format("%q %s %s", want[2], want[3], want[4]) or "none")
         end
     end
-    check(#mismatches == 0, string.format("Ardour shows %d parameters, the host tool %d, with the same names, "
-        .. "defaults and power-on values in the same order", #shown, #expected))
+    check(#mismatches == 0, string.format("Ardour shows %d parameters (the last %q), the host tool %d, with the "
+        .. "same names, defaults and power-on values in the same order", #shown,
+        shown[#shown] and shown[#shown].name or "", #expected))
     for _, line in ipairs(mismatches) do print("  " .. line) end
 
     local out = io.open(work .. "/set-values.tsv", "w")
