@@ -179,8 +179,10 @@ void QDVostrelAudioProcessor::readHostTransport(int numSamples)
     if (!position.hasValue())
         return;
 
+    // A non-finite tempo or position counts as none given: the clock turns positions into tick counts.
     const bool playing = position->getIsPlaying();
-    double bpm = position->getBpm().orFallback(double(manualTempo.load()));
+    const auto hostBpm = position->getBpm();
+    double bpm = hostBpm.hasValue() && std::isfinite(*hostBpm) ? *hostBpm : double(manualTempo.load());
     bpm = juce::jlimit(20.0, 3000.0, bpm);
 
     hostTempo.store(float(bpm));
@@ -189,7 +191,7 @@ void QDVostrelAudioProcessor::readHostTransport(int numSamples)
     blockPlaying = playing;
 
     const auto ppq = position->getPpqPosition();
-    if (!ppq.hasValue())
+    if (!ppq.hasValue() || !std::isfinite(*ppq))
         return;
 
     blockPpqValid = true;
