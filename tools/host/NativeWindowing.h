@@ -9,10 +9,11 @@
 namespace talvorn::host::native
 {
 
-// Call first thing in main, before any other windowing call. On Linux: Xlib thread support (the
-// hosted plug-in brings its own JUCE, which talks to the same X server from the same process) and
-// an X error handler that ignores errors, since a bare X server without a window manager answers
-// some of JUCE's focus and property requests with errors that Xlib's default handler would exit on.
+// Call first thing in main, before any other windowing call. On Linux: Xlib thread support and an
+// X error handler that ignores errors. JUCE sets both up only for a JUCE application, not for a
+// console program like this one, and a bare X server without a window manager answers some of the
+// window-manager requests of JUCE (the host's and the plug-in's own copy) with errors that Xlib's
+// default handler would exit on.
 void initialiseWindowing();
 
 // Whether windows can be shown at all: on Linux, whether the X display can be opened.
