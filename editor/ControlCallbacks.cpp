@@ -332,6 +332,8 @@ void QDVostrelAudioProcessorEditor::connectControlCallbacks()
 
     seq1InfoButton.onClick = [this] { showFineControlInfo(); };
     seq2InfoButton.onClick = [this] { showFineControlInfo(); };
+
+    connectPresetBarCallbacks();
 }
 
 void QDVostrelAudioProcessorEditor::showFineControlInfo()

@@ -27,6 +27,8 @@ QDVostrelAudioProcessorEditor::QDVostrelAudioProcessorEditor(QDVostrelAudioProce
     rootKeyBox.addMouseListener(this, true);
 
     setupControls();
+    // Reopening the window re-selects the preset the processor's state carries, if its file exists.
+    rescanUserPresets(processorRef.getCurrentPresetName());
 
     for (auto* child : getChildren())
         if (auto* slider = dynamic_cast<juce::Slider*>(child))

@@ -32,8 +32,9 @@ public:
     static constexpr const char* makerWebAddress = "https://queldrave.example";
 
 private:
-    // The in-process tests reach the controls through this.
+    // The in-process tests reach the controls through these.
     friend struct QDEditorTestAccess;
+    friend struct QDPresetBrowserTestAccess;
 
     void moveControlsIntoContent();
 
@@ -69,6 +70,21 @@ private:
     // and the copy of every engine value into its control, without notification.
     bool isAnyComboBoxMenuOpen() const;
     void refreshControlsFromProcessor();
+
+    // The user preset browser (PresetBrowser.cpp): one file per preset in the user's Documents
+    // folder, each holding one state blob.
+    void connectPresetBarCallbacks();
+    juce::File getPresetFolder();
+    void rescanUserPresets(const juce::String& nameToSelect);
+    void loadSelectedUserPreset();
+    static juce::String sanitisePresetName(const juce::String& name);
+    void saveUserPreset(const juce::String& name);
+    void showSavePresetAsDialog();
+    void handleSavePresetAsResult(int result);
+    void showDeletePresetDialog();
+    void handleDeletePresetResult(int result);
+    void deleteSelectedUserPreset();
+    void stepUserPreset(int direction);
 
     // Knob styles and value texts (ControlStyles.cpp). Each style function adds its control.
     void styleRotaryKnob(juce::Slider& slider);
