@@ -7,6 +7,7 @@
 #include "processor/dsp/Maths.h"
 #include "processor/dsp/PatchBay.h"
 #include "processor/dsp/RhythmClock.h"
+#include "processor/dsp/ScaleQuantizer.h"
 #include "processor/dsp/VcoCore.h"
 
 #include <array>
@@ -236,6 +237,7 @@ public:
     // The sample engine and the pitch run the fast maths; the reference form (standard library
     // maths, as the formulas read) is there to compare renders with. Set before prepareToPlay.
     bool useReferenceMaths = false;
+    ScaleQuantizer::PitchMemo pitchMemo; // the fast form's last pitches
     float seqPitchOffset[2]{};
     float currentStepValue[2]{};
 

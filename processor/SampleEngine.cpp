@@ -86,9 +86,14 @@ QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapsh
         sources.lfo1 = 0.0f;
         sources.lfo2 = 0.0f;
         const ModulationOffsets offsets = PatchBay::evaluate(sources, snapshot.divisionRoutes);
-        for (int r = 0; r < 8; ++r)
-            divisions[size_t(r)] = SequencerMath::modulatedDivision(divisions[size_t(r)],
-                                                                    offsets.get(Destination::rhythm1Div + r));
+        for (int k = 0; k < snapshot.divisionRoutes.count; ++k)
+        {
+            // Only a routed division can move; one with several routes is worked out again, alike.
+            const int slot = snapshot.divisionRoutes.slot[k];
+            const int r = slot - ModulationOffsets::slotOf(Destination::rhythm1Div);
+            divisions[size_t(r)] = SequencerMath::modulatedDivision<Maths>(
+                juce::jlimit(1, 16, snapshot.rhythmDivisions[size_t(r)]), offsets.values[slot]);
+        }
         return divisions;
     }
     return PatchBay::modulatedRhythmDivisions(sources, snapshot.routeSource, snapshot.routeDestination,
@@ -380,7 +385,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
                 if (snapshot.subAssigned[v][sub])
                     d = SequencerMath::sequencedSubDivision<Maths>(d, w[v], true, seqOctaveRange.load());
                 const float offset = o.get(Destination::vco1Sub1Div + v * 2 + sub);
-                subDividers[v][sub] = Maths::isFast && offset == 0.0f ? d : modulatedDivision(d, offset);
+                subDividers[v][sub] =
+                    Maths::isFast && offset == 0.0f ? d : SequencerMath::modulatedDivision<Maths>(d, offset);
             }
 
         filter.cutoffModOctaves = PatchBay::filterCutoffModulation(

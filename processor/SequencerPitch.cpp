@@ -42,7 +42,8 @@ float QDVostrelAudioProcessor::stepValueToSemitones(float stepValue) const
 
 void QDVostrelAudioProcessor::updateOscillatorPitch()
 {
-    const int note = ScaleQuantizer::baseNote(heldNote, baseFrequency);
+    const int note = useReferenceMaths ? ScaleQuantizer::baseNote(heldNote, baseFrequency)
+                                       : pitchMemo.baseNoteFor(heldNote, baseFrequency);
     const int root = scaleRoot.load();
     const int mode = quantizeMode.load();
     const float tunes[2] = {vco1Tune.load(), vco2Tune.load()};
@@ -53,7 +54,7 @@ void QDVostrelAudioProcessor::updateOscillatorPitch()
                                                    modPitchOffset[k]};
         oscillators[k]->setFrequency(useReferenceMaths ? ScaleQuantizer::oscillatorFrequency<ReferenceMaths>(
                                                              baseFrequency, note, root, mode, offsets)
-                                                       : ScaleQuantizer::oscillatorFrequency<FastMaths>(
-                                                             baseFrequency, note, root, mode, offsets));
+                                                       : pitchMemo.frequencyFor<FastMaths>(
+                                                             k, baseFrequency, note, root, mode, offsets));
     }
 }

@@ -186,6 +186,7 @@ private:
     template <typename Maths>
     double processHostSampleRegrouped(double input) noexcept
     {
+        using Pair = typename Maths::Pair;
         const double shape = resonanceShape();
         const double g = regroupedStageCoefficient<Maths>(shape);
 
@@ -207,30 +208,54 @@ private:
         const double outputGain =
             (1.0 + 0.2 * resonance) * (1.0 + 0.08 * overdrive) * (1.04 + 0.04 * overdrive);
 
+        // The input side of all four steps first: it does not wait on the filter, and its shaping
+        // saturations go two at a time.
+        const double start = previousInput;
+        double level[4]{};
+        double tracked[4]{};
+        double tracker = inputTracker;
+        for (int k = 0; k < 4; ++k)
+        {
+            level[k] = (start + (k + 1) * 0.25 * (input - start)) * inputGain;
+            tracker += (level[k] - tracker) * trackerCoefficient;
+            tracked[k] = tracker;
+        }
+        const Pair shaped12 = Maths::tanh(Pair{preWarp * level[0], preWarp * level[1]});
+        const Pair shaped34 = Maths::tanh(Pair{preWarp * level[2], preWarp * level[3]});
+        const double shaped[4] = {shaped12[0], shaped12[1], shaped34[0], shaped34[1]};
+        double drivenWithBend[4]{};
+        for (int k = 0; k < 4; ++k)
+        {
+            const double driven = dryMix * level[k] + shapedMix * shaped[k] + trackerMix * tracked[k];
+            drivenWithBend[k] = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
+        }
+
+        // The loop through the stages and the feedback. Each saturation's argument comes from the one
+        // before it by a single multiply-add: gain x (held + g t) is written gain x held + (gain x g) t.
         double y1 = stageOutput[0];
         double y2 = stageOutput[1];
         double y3 = stageOutput[2];
         double y4 = stageOutput[3];
-        double tracker = inputTracker;
-        const double start = previousInput;
-        for (int k = 1; k <= 4; ++k)
+        double feedbackArgument = feedbackDrive * y4;
+        for (int k = 0; k < 4; ++k)
         {
-            const double level = (start + k * 0.25 * (input - start)) * inputGain;
-            tracker += (level - tracker) * trackerCoefficient;
-            const double driven =
-                dryMix * level + shapedMix * Maths::tanh(preWarp * level) + trackerMix * tracker;
-            const double drivenWithBend = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
+            const Pair own12 = Maths::tanh(Pair{gain1 * y1, gain2 * y2});
+            const Pair own34 = Maths::tanh(Pair{gain3 * y3, gain4 * y4});
+            const double held1 = y1 - g * own12[0];
+            const double held2 = y2 - g * own12[1];
+            const double held3 = y3 - g * own34[0];
+            const double held4 = y4 - g * own34[1];
 
-            const double held1 = y1 - g * Maths::tanh(gain1 * y1);
-            const double held2 = y2 - g * Maths::tanh(gain2 * y2);
-            const double held3 = y3 - g * Maths::tanh(gain3 * y3);
-            const double held4 = y4 - g * Maths::tanh(gain4 * y4);
-
-            const double feedbackInput = drivenWithBend - feedbackGain * Maths::tanh(feedbackDrive * y4);
-            y1 = held1 + g * Maths::tanh(gain1 * feedbackInput);
-            y2 = held2 + g * Maths::tanh(gain2 * y1);
-            y3 = held3 + g * Maths::tanh(gain3 * y2);
-            y4 = held4 + g * Maths::tanh(gain4 * y3);
+            const double feedback = Maths::tanh(feedbackArgument);
+            const double t1 = Maths::tanh(gain1 * drivenWithBend[k] - (gain1 * feedbackGain) * feedback);
+            const double t2 = Maths::tanh(gain2 * held1 + (gain2 * g) * t1);
+            const double t3 = Maths::tanh(gain3 * held2 + (gain3 * g) * t2);
+            const double t4 = Maths::tanh(gain4 * held3 + (gain4 * g) * t3);
+            feedbackArgument = feedbackDrive * held4 + (feedbackDrive * g) * t4;
+            y1 = held1 + g * t1;
+            y2 = held2 + g * t2;
+            y3 = held3 + g * t3;
+            y4 = held4 + g * t4;
         }
         stageOutput = {y1, y2, y3, y4};
         inputTracker = tracker;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 struct SinCos
 {
@@ -49,23 +50,42 @@ struct FastMaths
     // even), which then sits in the low bits of the sum's mantissa.
     static constexpr double roundingShift = 6755399441055744.0;
 
+    // Two doubles in one SSE register: independent evaluations side by side, at the cost of one.
+    using Pair = double __attribute__((vector_size(16)));
+
     // Absolute error at most 4e-10 for every x (measured 3.8e-10), and |result| < 1.
     // A (11, 10) rational minimax fit on [-11, 11] in the odd form x P(x^2) / Q(x^2), with the input
     // clamped to that range (tanh(11) is 1 - 5.6e-10). One division and no branch, so it is also short
-    // on a chain of dependent evaluations, as in the ladder filter.
-    static double tanh(double x) noexcept
+    // on a chain of dependent evaluations, as in the ladder filter. The Pair form gives each lane the
+    // value the scalar form gives.
+    template <typename T>
+    static T splat(double value) noexcept
+    {
+        if constexpr (std::is_same_v<T, double>)
+            return value;
+        else
+            return T{value, value};
+    }
+
+    static double tanh(double x) noexcept { return rationalTanh(x); }
+    static Pair tanh(Pair x) noexcept { return rationalTanh(x); }
+
+    template <typename T>
+    static T rationalTanh(T x) noexcept
     {
         constexpr double limit = 11.0;
         constexpr double p0 = 0.9999999980155183, p1 = 0.14019293680377834, p2 = 0.004320099376304677,
                          p3 = 3.9602657761964393e-05, p4 = 9.651109299868577e-08, p5 = 2.822920942321795e-11;
         constexpr double q1 = 0.4735262616276492, q2 = 0.028828863871188597, q3 = 0.00048063607447591144,
                          q4 = 2.360355573595431e-06, q5 = 2.4250573308838224e-09;
-        const double clamped = x < -limit ? -limit : (x > limit ? limit : x);
-        const double z = clamped * clamped;
-        const double z2 = z * z;
-        const double z4 = z2 * z2;
-        const double p = (p0 + p1 * z) + z2 * (p2 + p3 * z) + z4 * (p4 + p5 * z);
-        const double q = (1.0 + q1 * z) + z2 * (q2 + q3 * z) + z4 * (q4 + q5 * z);
+        const T low = splat<T>(-limit);
+        const T high = splat<T>(limit);
+        const T clamped = x < low ? low : (x > high ? high : x);
+        const T z = clamped * clamped;
+        const T z2 = z * z;
+        const T z4 = z2 * z2;
+        const T p = (p0 + p1 * z) + z2 * (p2 + p3 * z) + z4 * (p4 + p5 * z);
+        const T q = (1.0 + q1 * z) + z2 * (q2 + q3 * z) + z4 * (q4 + q5 * z);
         return clamped * p / q;
     }
 
@@ -104,30 +124,19 @@ struct FastMaths
     // e^x through exp2: the product x log2(e) adds a relative error of about |x| x 1.6e-16.
     static double exp(double x) noexcept { return exp2(x * 1.4426950408889634074); }
 
+    struct SinCosPair
+    {
+        Pair sin, cos;
+    };
+
     // sin and cos of 2 pi x phase, absolute error at most 2e-15 for |phase| < 2^40 (the Taylor
     // remainders on the reduced range are 4.6e-17 and 1.0e-15). The phase is reduced to the nearest
-    // quarter cycle, which is exact, and the quadrant applied by a table.
+    // quarter cycle, which is exact, and the quadrant applied afterwards. The Pair form gives each
+    // lane the value the scalar form gives.
     static SinCos sinCosTwoPi(double phase) noexcept
     {
-        const double shifted = 4.0 * phase + roundingShift;
-        const double quarter = shifted - roundingShift;
-        const double r = phase - 0.25 * quarter; // exact, within [-1/8, 1/8]
-        const double r2 = r * r;
-        const double r4 = r2 * r2;
-        const double r8 = r4 * r4;
-
-        // Taylor coefficients of sin(2 pi r) and cos(2 pi r).
-        constexpr double s1 = 6.2831853071795862, s3 = -41.341702240399762, s5 = 81.605249276075057,
-                         s7 = -76.705859753061389, s9 = 42.058693944897655, s11 = -15.09464257682299,
-                         s13 = 3.819952584848282, s15 = -0.71812230177850056;
-        constexpr double k0 = 1.0, k2 = -19.739208802178716, k4 = 64.939394022668296,
-                         k6 = -85.456817206693728, k8 = 60.244641371876661, k10 = -26.426256783374399,
-                         k12 = 7.9035363713184692, k14 = -1.714390711088672;
-        const double sinOdd =
-            ((s1 + s3 * r2) + r4 * (s5 + s7 * r2)) + r8 * ((s9 + s11 * r2) + r4 * (s13 + s15 * r2));
-        const double s = r * sinOdd;
-        const double c =
-            ((k0 + k2 * r2) + r4 * (k4 + k6 * r2)) + r8 * ((k8 + k10 * r2) + r4 * (k12 + k14 * r2));
+        double shifted = 0.0, s = 0.0, c = 0.0;
+        reducedSinCos(phase, shifted, s, c);
 
         // sin and cos of a quarter-turn multiple: quadrant 0, 1, 2, 3.
         static constexpr double quadrantCos[4] = {1.0, 0.0, -1.0, 0.0};
@@ -138,6 +147,46 @@ struct FastMaths
         const double qc = quadrantCos[quadrant];
         const double qs = quadrantSin[quadrant];
         return {s * qc + c * qs, c * qc - s * qs};
+    }
+
+    static SinCosPair sinCosTwoPi(Pair phase) noexcept
+    {
+        using Bits = long long __attribute__((vector_size(16)));
+        Pair shifted{}, s{}, c{};
+        reducedSinCos(phase, shifted, s, c);
+
+        // An odd quadrant swaps sine and cosine and negates the new cosine; the upper two negate both.
+        Bits bits{};
+        std::memcpy(&bits, &shifted, sizeof bits);
+        const Bits odd = (bits & Bits{1, 1}) != Bits{0, 0};
+        const Bits upper = (bits & Bits{2, 2}) != Bits{0, 0};
+        const Pair sign = upper ? Pair{-1.0, -1.0} : Pair{1.0, 1.0};
+        const Pair sinOut = odd ? c : s;
+        const Pair cosOut = odd ? -s : c;
+        return {sinOut * sign, cosOut * sign};
+    }
+
+    template <typename T>
+    static void reducedSinCos(T phase, T& shifted, T& s, T& c) noexcept
+    {
+        shifted = 4.0 * phase + roundingShift;
+        const T quarter = shifted - roundingShift;
+        const T r = phase - 0.25 * quarter; // exact, within [-1/8, 1/8]
+        const T r2 = r * r;
+        const T r4 = r2 * r2;
+        const T r8 = r4 * r4;
+
+        // Taylor coefficients of sin(2 pi r) and cos(2 pi r).
+        constexpr double s1 = 6.2831853071795862, s3 = -41.341702240399762, s5 = 81.605249276075057,
+                         s7 = -76.705859753061389, s9 = 42.058693944897655, s11 = -15.09464257682299,
+                         s13 = 3.819952584848282, s15 = -0.71812230177850056;
+        constexpr double k0 = 1.0, k2 = -19.739208802178716, k4 = 64.939394022668296,
+                         k6 = -85.456817206693728, k8 = 60.244641371876661, k10 = -26.426256783374399,
+                         k12 = 7.9035363713184692, k14 = -1.714390711088672;
+        const T sinOdd =
+            ((s1 + s3 * r2) + r4 * (s5 + s7 * r2)) + r8 * ((s9 + s11 * r2) + r4 * (s13 + s15 * r2));
+        s = r * sinOdd;
+        c = ((k0 + k2 * r2) + r4 * (k4 + k6 * r2)) + r8 * ((k8 + k10 * r2) + r4 * (k12 + k14 * r2));
     }
 
     static double sinTwoPi(double phase) noexcept { return sinCosTwoPi(phase).sin; }

@@ -59,37 +59,43 @@ struct ScaleQuantizer
         return best;
     }
 
-    // nearestScaleNote without the scan: the nearest note lies within one octave of the estimate's
-    // own octave, so only those three octaves are visited, in the same ascending order and with the
-    // same strict comparison, which gives the same note, ties and range ends included.
+    // nearestScaleNote without the scan. The candidates are whole notes, so the nearest one is either
+    // the highest at or below floor(estimate) or the lowest at or above ceil(estimate); the lower wins
+    // a tie and the range ends stand beyond the range, as in the scan, which gives the same note.
     static double nearestScaleNoteDirect(double estimate, int root, const Scale& scale) noexcept
     {
         const int rootClass = ((root % 12) + 12) % 12;
         const int degreeCount = std::clamp(scale.degreeCount, 1, 12);
-        const double lowest = static_cast<double>(lowestOctave + rootClass);
-        if (!(estimate == estimate)) // a NaN keeps the first candidate, as in the scan
-            return lowest + scale.degrees[0];
+        const int base = lowestOctave + rootClass;
+        const double lowest = static_cast<double>(base + scale.degrees[0]);
+        const double highest =
+            static_cast<double>(base + 12 * (octaveCount - 1) + scale.degrees[degreeCount - 1]);
+        if (!(estimate > lowest)) // also a NaN, which keeps the first candidate
+            return lowest;
+        if (estimate >= highest)
+            return highest;
 
-        const double octaveEstimate = std::clamp((estimate - lowest) / 12.0, 0.0, octaveCount - 1.0);
-        const int octave = static_cast<int>(octaveEstimate);
-        const int firstOctave = std::max(octave - 1, 0);
-        const int lastOctave = std::min(octave + 1, octaveCount - 1);
-        double best = lowest + 12.0 * firstOctave + scale.degrees[0];
-        double bestDistance = std::abs(best - estimate);
-        for (int o = firstOctave; o <= lastOctave; ++o)
-        {
-            for (int degree = 0; degree < degreeCount; ++degree)
+        const double floorNote = std::floor(estimate);
+        const double ceilNote = std::ceil(estimate);
+        const int floorClass = (static_cast<int>(floorNote) - base) % 12; // both notes lie above base
+        const int ceilClass = (static_cast<int>(ceilNote) - base) % 12;
+        int below = scale.degrees[degreeCount - 1] - 12; // the previous octave's top degree
+        int above = scale.degrees[0] + 12;               // the next octave's bottom degree
+        for (int degree = degreeCount - 1; degree >= 0; --degree)
+            if (scale.degrees[degree] <= floorClass)
             {
-                const double candidate = lowest + static_cast<double>(12 * o + scale.degrees[degree]);
-                const double distance = std::abs(candidate - estimate);
-                if (distance < bestDistance)
-                {
-                    best = candidate;
-                    bestDistance = distance;
-                }
+                below = scale.degrees[degree];
+                break;
             }
-        }
-        return best;
+        for (int degree = 0; degree < degreeCount; ++degree)
+            if (scale.degrees[degree] >= ceilClass)
+            {
+                above = scale.degrees[degree];
+                break;
+            }
+        const double belowNote = floorNote - static_cast<double>(floorClass - below);
+        const double aboveNote = ceilNote + static_cast<double>(above - ceilClass);
+        return std::abs(aboveNote - estimate) < std::abs(belowNote - estimate) ? aboveNote : belowNote;
     }
 
     // Factor that takes a frequency at the note to the quantised pitch of note + offset.
@@ -132,6 +138,13 @@ struct ScaleQuantizer
         float modulation = 0.0f;    // patch-bay pitch routes
     };
 
+    static float summedOffset(int scaleRoot, const PitchOffsets& offsets) noexcept
+    {
+        const float rootOffset = static_cast<float>(std::clamp(scaleRoot, 0, 11));
+        return ((rootOffset + offsets.tune) + (offsets.latchedOctave + offsets.sequencer)) +
+               offsets.modulation;
+    }
+
     // One oscillator's frequency. The root takes part twice: it transposes the offset (also with the
     // scale Off) and it is the tonic of the scale. The offsets are summed in single precision in a
     // fixed grouping so both oscillators round alike.
@@ -139,10 +152,57 @@ struct ScaleQuantizer
     static double oscillatorFrequency(double baseFrequency, int baseNote, int scaleRoot, int quantizeMode,
                                       const PitchOffsets& offsets) noexcept
     {
-        const float rootOffset = static_cast<float>(std::clamp(scaleRoot, 0, 11));
-        const float offset =
-            ((rootOffset + offsets.tune) + (offsets.latchedOctave + offsets.sequencer)) + offsets.modulation;
-        const double ratio = frequencyRatio<Maths>(baseNote, offset, scaleRoot, quantizeMode);
+        const double ratio =
+            frequencyRatio<Maths>(baseNote, summedOffset(scaleRoot, offsets), scaleRoot, quantizeMode);
         return std::clamp(baseFrequency * ratio, 1.0, 20000.0);
     }
+
+    // The last pitch worked out for each oscillator and the inputs it came from, so that a pitch
+    // update on every sample (a pitch route) takes no logarithm for the base note and recomputes only
+    // the oscillator whose offset moved. Equal inputs give equal results, so nothing changes but time.
+    struct PitchMemo
+    {
+        struct Frequency
+        {
+            double baseFrequency = -1.0;
+            int note = -1, root = -1, mode = -1;
+            float offset = 0.0f;
+            double frequency = 0.0;
+        };
+        int heldNote = -2;
+        double noteFrequency = -1.0;
+        int note = 60;
+        Frequency oscillators[2];
+
+        int baseNoteFor(int newHeldNote, double baseFrequency) noexcept
+        {
+            if (newHeldNote != heldNote || baseFrequency != noteFrequency)
+            {
+                heldNote = newHeldNote;
+                noteFrequency = baseFrequency;
+                note = baseNote(newHeldNote, baseFrequency);
+            }
+            return note;
+        }
+
+        template <typename Maths>
+        double frequencyFor(int oscillator, double baseFrequency, int baseNote, int scaleRoot,
+                            int quantizeMode, const PitchOffsets& offsets) noexcept
+        {
+            Frequency& known = oscillators[oscillator & 1];
+            const float offset = summedOffset(scaleRoot, offsets);
+            if (baseFrequency != known.baseFrequency || baseNote != known.note || scaleRoot != known.root ||
+                quantizeMode != known.mode || !(offset == known.offset))
+            {
+                known = {
+                    baseFrequency,
+                    baseNote,
+                    scaleRoot,
+                    quantizeMode,
+                    offset,
+                    oscillatorFrequency<Maths>(baseFrequency, baseNote, scaleRoot, quantizeMode, offsets)};
+            }
+            return known.frequency;
+        }
+    };
 };

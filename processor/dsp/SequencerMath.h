@@ -68,9 +68,24 @@ inline int sequencedSubDivision(int divider, float stepValue, bool assigned, int
 
 // Modulated rhythm (or sub) division: a full positive offset takes 15 off the division, so the
 // rhythm gets faster. The product is single precision and rounds halves away from zero.
+// std::round (halves away from zero) for |x| < 2^22 without the library call: x minus its truncation
+// is exact, and so is its comparison with one half.
+inline float roundHalfAwayFromZero(float x) noexcept
+{
+    const float whole = static_cast<float>(static_cast<std::int32_t>(x));
+    const float fraction = x - whole;
+    if (fraction >= 0.5f)
+        return whole + 1.0f;
+    if (fraction <= -0.5f)
+        return whole - 1.0f;
+    return whole;
+}
+
+template <typename Maths = ReferenceMaths>
 inline int modulatedDivision(int division, float modulation) noexcept
 {
-    const float steps = std::round(clampOrFallback(modulation, -1.0f, 1.0f, 0.0f) * 15.0f);
+    const float scaled = clampOrFallback(modulation, -1.0f, 1.0f, 0.0f) * 15.0f;
+    const float steps = Maths::isFast ? roundHalfAwayFromZero(scaled) : std::round(scaled);
     return std::clamp(std::clamp(division, 1, 16) - static_cast<int>(steps), 1, 16);
 }
 

@@ -113,58 +113,49 @@ struct VcoCore
         sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
         sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
 
-        const double f = driftedFrequency<Maths>();
-        double f1 = 0.0, f2 = 0.0, inc = 0.0, inc1 = 0.0, inc2 = 0.0;
         if constexpr (Maths::isFast)
-        {
-            // One division instead of five; each product is within an ulp of the quotient.
-            const double perSample = 1.0 / sampleRate;
-            f1 = f * dividerReciprocal[sub1Divider];
-            f2 = f * dividerReciprocal[sub2Divider];
-            inc = std::clamp(f * perSample, 0.0, maxIncrement);
-            inc1 = std::clamp(f1 * perSample, 0.0, maxIncrement);
-            inc2 = std::clamp(f2 * perSample, 0.0, maxIncrement);
-        }
-        else
-        {
-            f1 = f / static_cast<double>(sub1Divider);
-            f2 = f / static_cast<double>(sub2Divider);
-            inc = std::clamp(f / sampleRate, 0.0, maxIncrement);
-            inc1 = std::clamp(f1 / sampleRate, 0.0, maxIncrement);
-            inc2 = std::clamp(f2 / sampleRate, 0.0, maxIncrement);
-        }
-        const std::array<double, 3> frequencies{f, f1, f2};
+            return processSampleSideBySide<Maths>(sub1Divider, sub2Divider, pwmModulation, pwmRouted);
+
+        const double f = driftedFrequency<Maths>();
+        const double f1 = f / static_cast<double>(sub1Divider);
+        const double f2 = f / static_cast<double>(sub2Divider);
+        const double inc = std::clamp(f / sampleRate, 0.0, maxIncrement);
+        const double inc1 = std::clamp(f1 / sampleRate, 0.0, maxIncrement);
+        const double inc2 = std::clamp(f2 / sampleRate, 0.0, maxIncrement);
+        // Each output's brightness weight, shared by its waveform and its tone stage.
+        const std::array<double, 3> brightness{brightnessWeight<Maths>(f), brightnessWeight<Maths>(f1),
+                                               brightnessWeight<Maths>(f2)};
 
         std::array<double, 3> raw{};
         if (waveform == waveSquare)
         {
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
-            raw[0] = pulseWave<Maths>(mainPhase, inc, width, f);
-            raw[1] = pulseWave<Maths>(sub1Phase, inc1, width, f1);
-            raw[2] = pulseWave<Maths>(sub2Phase, inc2, width, f2);
+            raw[0] = pulseWaveWithBrightness<Maths>(mainPhase, inc, width, brightness[0]);
+            raw[1] = pulseWaveWithBrightness<Maths>(sub1Phase, inc1, width, brightness[1]);
+            raw[2] = pulseWaveWithBrightness<Maths>(sub2Phase, inc2, width, brightness[2]);
         }
         else if (waveform == wavePulseSubSaw)
         {
-            raw[1] = sawWave<Maths>(sub1Phase, inc1, f1);
-            raw[2] = sawWave<Maths>(sub2Phase, inc2, f2);
+            raw[1] = sawWaveWithBrightness<Maths>(sub1Phase, inc1, brightness[1]);
+            raw[2] = sawWaveWithBrightness<Maths>(sub2Phase, inc2, brightness[2]);
             // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
             const double width = pwmRouted
                                      ? pulseWidthFor(pwmModulation)
                                      : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
-            raw[0] = pulseWave<Maths>(mainPhase, inc, width, f);
+            raw[0] = pulseWaveWithBrightness<Maths>(mainPhase, inc, width, brightness[0]);
         }
         else
         {
-            raw[0] = sawWave<Maths>(mainPhase, inc, f);
-            raw[1] = sawWave<Maths>(sub1Phase, inc1, f1);
-            raw[2] = sawWave<Maths>(sub2Phase, inc2, f2);
+            raw[0] = sawWaveWithBrightness<Maths>(mainPhase, inc, brightness[0]);
+            raw[1] = sawWaveWithBrightness<Maths>(sub1Phase, inc1, brightness[1]);
+            raw[2] = sawWaveWithBrightness<Maths>(sub2Phase, inc2, brightness[2]);
         }
 
         gain += (gainTarget - gain) * gainCoefficient;
 
         std::array<double, 3> out{};
         for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = saturate<Maths>(toneShape(gain * raw[k], frequencies[k], tone[k]), tone[k]);
+            out[k] = saturate<Maths>(toneShapeWithBrightness(gain * raw[k], brightness[k], tone[k]), tone[k]);
 
         // The subs keep their own phases: a divider change is heard on the next sample without a jump.
         const bool mainWrapped = advancePhase(mainPhase, inc);
@@ -245,13 +236,14 @@ struct VcoCore
     }
 
     // Low voices (up to 90 Hz) get the most body and added fundamental; above 500 Hz none of it.
+    template <typename Maths = ReferenceMaths>
     static double brightnessWeight(double hz) noexcept
     {
         if (hz <= 90.0)
             return 1.0;
         if (hz >= 500.0)
             return 0.0;
-        const double t = (hz - 90.0) / 410.0;
+        const double t = Maths::isFast ? (hz - 90.0) * (1.0 / 410.0) : (hz - 90.0) / 410.0;
         return 1.0 - (3.0 - 2.0 * t) * t * t;
     }
 
@@ -264,6 +256,19 @@ struct VcoCore
     template <typename Maths = ReferenceMaths>
     static double pulseWave(double phase, double dt, double width, double hz) noexcept
     {
+        return pulseWaveWithBrightness<Maths>(phase, dt, width, brightnessWeight<Maths>(hz));
+    }
+
+    template <typename Maths = ReferenceMaths>
+    static double pulseWaveWithBrightness(double phase, double dt, double width, double brightness) noexcept
+    {
+        return pulseWaveFrom(phase, dt, width, brightness, Maths::sinTwoPi(phase));
+    }
+
+    // The wave with this sample's sine of the phase already at hand.
+    static double pulseWaveFrom(double phase, double dt, double width, double brightness,
+                                double sine) noexcept
+    {
         const double w = std::clamp(width, 0.05, 0.95);
         double fallPhase = phase - w;
         if (fallPhase < 0.0)
@@ -272,30 +277,21 @@ struct VcoCore
         double v = (phase < w ? 1.0 : -1.0) + polyBlep(phase, dt) - polyBlep(fallPhase, dt);
         // The low half a touch louder than the high half, as in a slightly unbalanced circuit.
         v *= v >= 0.0 ? 0.985 : 1.015;
-        return v + Maths::sinTwoPi(phase) * (0.025 + 0.055 * brightnessWeight(hz));
+        return v + sine * (0.025 + 0.055 * brightness);
     }
 
     template <typename Maths = ReferenceMaths>
     static double sawWave(double phase, double dt, double hz) noexcept
     {
-        const double b = brightnessWeight(hz);
+        return sawWaveWithBrightness<Maths>(phase, dt, brightnessWeight<Maths>(hz));
+    }
+
+    template <typename Maths = ReferenceMaths>
+    static double sawWaveWithBrightness(double phase, double dt, double b) noexcept
+    {
         if constexpr (Maths::isFast)
         {
-            // The four added partials from one sine and cosine: sin(k a + d) = sin(k a) cos d +
-            // cos(k a) sin d, with the double- and triple-angle forms for k = 2 and 3.
-            const SinCos first = Maths::sinCosTwoPi(phase);
-            const double s = first.sin;
-            const double c = first.cos;
-            const double sinDouble = 2.0 * s * c;
-            const double cosDouble = (c - s) * (c + s);
-            const double sinTriple = s * (3.0 - 4.0 * s * s);
-            const double cosTriple = c * (4.0 * c * c - 3.0);
-            const double sinWeight = (0.085 + 0.105 * b) + 0.035 * std::cos(0.65);
-            const double cosWeight = 0.035 * std::sin(0.65);
-            const double colour = sinWeight * s + cosWeight * c +
-                                  0.026 * (std::cos(0.18) * sinDouble + std::sin(0.18) * cosDouble) +
-                                  0.01 * (std::cos(0.11) * sinTriple - std::sin(0.11) * cosTriple);
-            return 2.0 * phase - 1.0 - polyBlep(phase, dt) + colour;
+            return sawWaveFrom(phase, dt, b, Maths::sinCosTwoPi(phase));
         }
         else
         {
@@ -308,7 +304,11 @@ struct VcoCore
     // Adds low-pass body below 260 Hz and 1450 Hz, more for low voices, then softens the very top.
     double toneShape(double x, double hz, VcoToneState& state) const noexcept
     {
-        const double b = brightnessWeight(hz);
+        return toneShapeWithBrightness(x, brightnessWeight(hz), state);
+    }
+
+    double toneShapeWithBrightness(double x, double b, VcoToneState& state) const noexcept
+    {
         state.lowpass[0] += (x - state.lowpass[0]) * toneCoefficient[0];
         state.lowpass[1] += (x - state.lowpass[1]) * toneCoefficient[1];
         const double u = (0.1 + 0.24 * b) * state.lowpass[0] + x + (0.1 + 0.07 * b) * state.lowpass[1];
@@ -324,7 +324,8 @@ struct VcoCore
         constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
         const double y = x + 0.03 * (x * x - 0.333333333333);
         const double k = y >= 0.0 ? 1.02 : 0.98;
-        const double z = Maths::tanh(1.46 * k * y) / tanhOfDrive;
+        const double z = Maths::isFast ? Maths::tanh(1.46 * k * y) * (1.0 / tanhOfDrive)
+                                       : Maths::tanh(1.46 * k * y) / tanhOfDrive;
 
         const double out = z - state.dcInput + dcPole * state.dcOutput;
         state.dcInput = z;
@@ -333,6 +334,104 @@ struct VcoCore
     }
 
 private:
+    // processSample regrouped for speed; the same steps, the same random draws in the same order.
+    // The frequencies come from one division instead of five, the sines and cosines of the three
+    // phases and the three saturations are worked out two at a time, and each output's partials come
+    // from one sine and cosine (sawWaveFrom). Differs from the reference by rounding and by the error
+    // of the policy's functions only.
+    template <typename Maths>
+    VcoOutput processSampleSideBySide(std::int32_t sub1Divider, std::int32_t sub2Divider,
+                                      double pwmModulation, bool pwmRouted) noexcept
+    {
+        using Pair = typename Maths::Pair;
+        const double f = driftedFrequency<Maths>();
+        const double perSample = 1.0 / sampleRate;
+        const double f1 = f * dividerReciprocal[sub1Divider];
+        const double f2 = f * dividerReciprocal[sub2Divider];
+        const double inc = std::clamp(f * perSample, 0.0, maxIncrement);
+        const double inc1 = std::clamp(f1 * perSample, 0.0, maxIncrement);
+        const double inc2 = std::clamp(f2 * perSample, 0.0, maxIncrement);
+        const std::array<double, 3> brightness{brightnessWeight<Maths>(f), brightnessWeight<Maths>(f1),
+                                               brightnessWeight<Maths>(f2)};
+
+        const auto mainAndSub1 = Maths::sinCosTwoPi(Pair{mainPhase, sub1Phase});
+        const SinCos sub2SinCos = Maths::sinCosTwoPi(sub2Phase);
+        const std::array<SinCos, 3> phaseSinCos{SinCos{mainAndSub1.sin[0], mainAndSub1.cos[0]},
+                                                SinCos{mainAndSub1.sin[1], mainAndSub1.cos[1]}, sub2SinCos};
+
+        std::array<double, 3> raw{};
+        if (waveform == waveSquare)
+        {
+            const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
+            raw[0] = pulseWaveFrom(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
+            raw[1] = pulseWaveFrom(sub1Phase, inc1, width, brightness[1], phaseSinCos[1].sin);
+            raw[2] = pulseWaveFrom(sub2Phase, inc2, width, brightness[2], phaseSinCos[2].sin);
+        }
+        else if (waveform == wavePulseSubSaw)
+        {
+            raw[1] = sawWaveFrom(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
+            raw[2] = sawWaveFrom(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+            const double width = pwmRouted
+                                     ? pulseWidthFor(pwmModulation)
+                                     : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
+            raw[0] = pulseWaveFrom(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
+        }
+        else
+        {
+            raw[0] = sawWaveFrom(mainPhase, inc, brightness[0], phaseSinCos[0]);
+            raw[1] = sawWaveFrom(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
+            raw[2] = sawWaveFrom(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+        }
+
+        gain += (gainTarget - gain) * gainCoefficient;
+
+        // saturate, with the three tanh calls as one pair and one single.
+        constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
+        std::array<double, 3> drive{};
+        for (std::size_t k = 0; k < drive.size(); ++k)
+        {
+            const double x = toneShapeWithBrightness(gain * raw[k], brightness[k], tone[k]);
+            const double y = x + 0.03 * (x * x - 0.333333333333);
+            drive[k] = 1.46 * (y >= 0.0 ? 1.02 : 0.98) * y;
+        }
+        const Pair firstTwo = Maths::tanh(Pair{drive[0], drive[1]});
+        const std::array<double, 3> saturated{firstTwo[0], firstTwo[1], Maths::tanh(drive[2])};
+        std::array<double, 3> out{};
+        for (std::size_t k = 0; k < out.size(); ++k)
+        {
+            const double z = saturated[k] * (1.0 / tanhOfDrive);
+            out[k] = z - tone[k].dcInput + dcPole * tone[k].dcOutput;
+            tone[k].dcInput = z;
+            tone[k].dcOutput = out[k];
+        }
+
+        const bool mainWrapped = advancePhase(mainPhase, inc);
+        advancePhase(sub1Phase, inc1);
+        advancePhase(sub2Phase, inc2);
+        if (mainWrapped)
+            gainTarget = 1.0 + 0.003 * nextRandom();
+
+        return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
+    }
+
+    // The four added partials from one sine and cosine: sin(k a + d) = sin(k a) cos d + cos(k a) sin d,
+    // with the double- and triple-angle forms for k = 2 and 3.
+    static double sawWaveFrom(double phase, double dt, double b, SinCos first) noexcept
+    {
+        const double s = first.sin;
+        const double c = first.cos;
+        const double sinDouble = 2.0 * s * c;
+        const double cosDouble = (c - s) * (c + s);
+        const double sinTriple = s * (3.0 - 4.0 * s * s);
+        const double cosTriple = c * (4.0 * c * c - 3.0);
+        const double sinWeight = (0.085 + 0.105 * b) + 0.035 * std::cos(0.65);
+        const double cosWeight = 0.035 * std::sin(0.65);
+        const double colour = sinWeight * s + cosWeight * c +
+                              0.026 * (std::cos(0.18) * sinDouble + std::sin(0.18) * cosDouble) +
+                              0.01 * (std::cos(0.11) * sinTriple - std::sin(0.11) * cosTriple);
+        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + colour;
+    }
+
     // Returns whether the phase wrapped; an increment of at most 0.45 never needs a second wrap.
     static bool advancePhase(double& phase, double increment) noexcept
     {

@@ -126,8 +126,24 @@ TEST(SequencerMath, ModulatedDivision)
         {0, 0.0f, 1},          {40, 0.0f, 16}, {4, std::numeric_limits<float>::quiet_NaN(), 4},
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ(modulatedDivision(c.division, c.modulation), c.expected)
             << "division " << c.division << ", modulation " << c.modulation;
+        EXPECT_EQ(modulatedDivision<FastMaths>(c.division, c.modulation), c.expected)
+            << "division " << c.division << ", modulation " << c.modulation;
+    }
+
+    // The fast form's rounding is std::round: on a fine grid over the whole +/-15 range and on both
+    // neighbours of every half.
+    for (int i = -16 * 4096; i <= 16 * 4096; ++i)
+    {
+        const float x = float(i) / 4096.0f;
+        ASSERT_EQ(roundHalfAwayFromZero(x), std::round(x)) << x;
+        ASSERT_EQ(roundHalfAwayFromZero(std::nextafter(x, 100.0f)), std::round(std::nextafter(x, 100.0f)))
+            << x;
+        ASSERT_EQ(roundHalfAwayFromZero(std::nextafter(x, -100.0f)), std::round(std::nextafter(x, -100.0f)))
+            << x;
+    }
 }
 
 // 42 % of the rhythm's period in samples, halves away from zero, at least one sample.
