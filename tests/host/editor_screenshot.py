@@ -4,6 +4,9 @@
   editor_screenshot.py check FILE.png WIDTH HEIGHT
       The PNG has that size and shows a painted window, not a blank one.
 
+  editor_screenshot.py same FILE.png OTHER.png
+      The two PNGs show the same picture: a window resized to a width against one opened at it.
+
   editor_screenshot.py run HOST BUNDLE OUTPUT_DIR
       Runs the host's editor-screenshot (inside an X display, e.g. under xvfb-run) with a fresh home
       folder: the first opening, a width asked for by the host, and the reopening at that width.
@@ -22,6 +25,7 @@ FIRST_WIDTH = 847
 
 
 def height_for(width):
+    """The height of the editor at a width: it keeps the design's proportions."""
     return round(width * DESIGN_HEIGHT / DESIGN_WIDTH)
 
 
@@ -111,6 +115,25 @@ def check(path, width, height):
     return None
 
 
+def same(path, other):
+    """None when two screenshots show the same picture, else how they differ. A window resized
+    from a smaller size that kept parts of its old picture differs over a large area."""
+    try:
+        width, height, rows = read_png(path)
+        other_width, other_height, other_rows = read_png(other)
+    except (OSError, ValueError, zlib.error) as e:
+        return str(e)
+    if (width, height) != (other_width, other_height):
+        return f"{path} is {width} x {height}, {other} is {other_width} x {other_height}"
+    differing = sum(a != b for row, other_row in zip(rows, other_rows) for a, b in zip(row, other_row))
+    share = differing / (width * height)
+    if share > 0.01:
+        return f"{path} and {other} differ in {100 * share:.1f} % of their pixels"
+    print(f"screenshots {os.path.basename(path)} and {os.path.basename(other)}: "
+          f"{differing} of {width * height} pixels differ")
+    return None
+
+
 def run(host, bundle, output_dir):
     home = os.path.join(output_dir, "home")
     shutil.rmtree(home, ignore_errors=True)
@@ -121,7 +144,7 @@ def run(host, bundle, output_dir):
     cases = [
         ("first-opening", [], FIRST_WIDTH),
         ("width-1200", ["--width", str(asked)], asked),
-        ("reopened", [], asked),  # the width the window was closed at
+        ("reopened", [], asked),  # at the width the window was closed at
     ]
     failures = []
     for name, options, width in cases:
@@ -136,6 +159,11 @@ def run(host, bundle, output_dir):
             check(path, width, height_for(width))
         if problem:
             failures.append(f"{name}: {problem}")
+    # The window resized to 1200 must show what the one opened at 1200 shows.
+    if not failures:
+        problem = same(*(os.path.join(output_dir, f"editor-{name}.png") for name in ("width-1200", "reopened")))
+        if problem:
+            failures.append(problem)
     for failure in failures:
         print(f"FAILED: {failure}", file=sys.stderr)
     return 1 if failures else 0
@@ -144,6 +172,11 @@ def run(host, bundle, output_dir):
 def main(argv):
     if len(argv) == 5 and argv[1] == "check":
         problem = check(argv[2], int(argv[3]), int(argv[4]))
+        if problem:
+            print(f"FAILED: {problem}", file=sys.stderr)
+        return 1 if problem else 0
+    if len(argv) == 4 and argv[1] == "same":
+        problem = same(argv[2], argv[3])
         if problem:
             print(f"FAILED: {problem}", file=sys.stderr)
         return 1 if problem else 0

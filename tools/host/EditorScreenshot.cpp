@@ -2,8 +2,6 @@
 
 #include "NativeWindowing.h"
 
-#include <cmath>
-
 namespace talvorn::host
 {
 namespace
@@ -74,6 +72,7 @@ juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& requ
         return {};
     }
 
+    native::movePointerAway();
     EditorWindow window(std::move(editor));
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
@@ -83,16 +82,17 @@ juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& requ
     auto& hosted = window.hostedEditor();
     if (request.width.has_value())
     {
-        // Ask a little taller than the current proportions: a plug-in that keeps a fixed aspect
-        // ratio then takes the width as given and works out the height from it.
-        const auto height = static_cast<int>(std::ceil(static_cast<double>(hosted.getHeight()) *
-                                                       *request.width / juce::jmax(1, hosted.getWidth()))) +
+        // A little taller than the editor's current proportions: a plug-in that keeps a fixed
+        // aspect ratio then keeps the width asked for and works the height out from it, where a
+        // request a little too wide would have it trim the width instead.
+        const auto height = juce::roundToInt(static_cast<double>(hosted.getHeight()) * *request.width /
+                                             juce::jmax(1, hosted.getWidth())) +
                             2;
         hosted.setSize(*request.width, height);
     }
 
     // The window paints asynchronously, and under Wine the plug-in's own window may take a while
-    // to appear: read the screen until it holds still.
+    // to appear: read the window until it holds still.
     std::optional<native::Pixels> previous;
     const auto deadline =
         juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(request.settleLimitMilliseconds);

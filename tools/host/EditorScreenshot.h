@@ -14,9 +14,9 @@ struct ScreenshotRequest
 };
 
 // Opens the plug-in's editor in a real top-level window on the desktop, lets the message loop run
-// until two readings of the screen a moment apart show the same picture, and returns what the
-// screen shows of the editor. Empty, with the reason in error, when the plug-in has no editor or
-// the screen cannot be read.
+// until two readings of the window's pixels a moment apart show the same picture, and returns the
+// editor's part of it. Empty, with the reason in error, when the plug-in has no editor or the
+// window cannot be read.
 juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& request, juce::String& error);
 
 // A PNG file of the image, replacing any file of that name.

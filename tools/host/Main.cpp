@@ -55,8 +55,8 @@ commands:
 
   editor-screenshot <bundle> --out file.png [--width W] [--state-in file] [--set ...] [--set-text ...]
       Opens the plug-in's editor in a real window (on Linux an X display is needed: xvfb-run),
-      asks for a width of W pixels if given, waits until the window holds still and saves what
-      the screen shows of the editor as a PNG. Prints the picture's size.
+      asks for a width of W pixels if given, waits until the window holds still and saves the
+      window's pixels of the editor as a PNG. Prints the picture's size.
 
 options:
   --set id=value       a parameter's normalised value (0 to 1); id is the plug-in's string

@@ -64,6 +64,18 @@ void initialiseWindowing()
     XSetErrorHandler(ignoreXError);
 }
 
+void movePointerAway()
+{
+    if (auto* display = XOpenDisplay(nullptr))
+    {
+        const auto root = DefaultRootWindow(display);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, root, &attributes);
+        XWarpPointer(display, 0, root, 0, 0, 0, 0, attributes.width - 1, attributes.height - 1);
+        XCloseDisplay(display);
+    }
+}
+
 bool canShowWindows(std::string& error)
 {
     if (auto* display = XOpenDisplay(nullptr))
@@ -148,6 +160,11 @@ bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pix
 
 void initialiseWindowing() {}
 
+void movePointerAway()
+{
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
 bool canShowWindows(std::string&)
 {
     return true;
@@ -167,23 +184,27 @@ bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pix
         error = "the window is not shown";
         return false;
     }
-    POINT origin{x, y};
-    ClientToScreen(window, &origin);
-    const auto screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const auto screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    if (origin.x < 0 || origin.y < 0 || origin.x + width > screenWidth || origin.y + height > screenHeight)
+    RECT client{};
+    GetClientRect(window, &client);
+    if (x < 0 || y < 0 || x + width > client.right || y + height > client.bottom)
     {
-        error = "the window does not fit on the " + std::to_string(screenWidth) + " x " +
-                std::to_string(screenHeight) + " screen";
+        error = "the area lies outside the window";
         return false;
     }
 
-    // What the screen shows, child windows included, copied into a top-down 32-bit bitmap.
-    const auto screen = GetDC(nullptr);
-    const auto memory = CreateCompatibleDC(screen);
-    const auto bitmap = CreateCompatibleBitmap(screen, width, height);
+    // JUCE on Windows hands its repaints on at the display's vertical blank, which Wine on a
+    // virtual X display does not report: there a window shows only the paints the system asked
+    // for. Redrawing the whole window, children included, shows it as it stands now.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    // The window's own pixels, its child windows' included, copied into a top-down 32-bit
+    // bitmap. Under Wine the screen's device context can still hold parts of an earlier size of
+    // the window; the window's own is always up to date.
+    const auto source = GetDC(window);
+    const auto memory = CreateCompatibleDC(source);
+    const auto bitmap = CreateCompatibleBitmap(source, width, height);
     const auto previous = SelectObject(memory, bitmap);
-    const auto copied = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY | CAPTUREBLT);
+    const auto copied = BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
     SelectObject(memory, previous);
 
     BITMAPINFO info{};
@@ -201,10 +222,10 @@ bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pix
                              : 0;
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(window, source);
     if (rows != height)
     {
-        error = "the screen's pixels could not be read";
+        error = "the window's pixels could not be read";
         return false;
     }
     for (auto& pixel : pixels.argb)
@@ -215,6 +236,8 @@ bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pix
 #else
 
 void initialiseWindowing() {}
+
+void movePointerAway() {}
 
 bool canShowWindows(std::string& error)
 {

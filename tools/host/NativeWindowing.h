@@ -29,9 +29,13 @@ struct Pixels
     std::vector<std::uint32_t> argb; // rows from the top, 0xAARRGGBB with AA = 0xff
 };
 
-// Reads back what the screen shows of an area of a top-level window, child windows included (a
-// hosted editor is a child window of the plug-in's own). The area is in the window's pixels from
-// its top-left corner and must be on screen. nativeHandle is the window as JUCE's peer gives it.
+// Moves the mouse pointer to the bottom-right corner of the screen, off a window shown at the
+// top-left, so that no control under it shows a hover state or a tooltip in a screenshot.
+void movePointerAway();
+
+// Reads back the pixels of an area of a top-level window, child windows included (a hosted editor
+// is a child window of the host's own). The area is in the window's pixels from its top-left
+// corner and must be on screen. nativeHandle is the window as JUCE's peer gives it.
 bool grabWindowArea(void* nativeHandle, int x, int y, int width, int height, Pixels& pixels,
                     std::string& error);
 
