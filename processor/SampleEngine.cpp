@@ -185,6 +185,16 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     bool knownLfoSync[2] = {false, false};
     double knownLfoTempo[2] = {0.0, 0.0};
 
+    // The last sequenced divider of each sub and the step value and range it came from; the knob's
+    // divider is fixed for the sub-block.
+    struct KnownSubDivider
+    {
+        float stepValue = std::numeric_limits<float>::quiet_NaN();
+        int range = -1;
+        int divider = 1;
+    };
+    KnownSubDivider knownSubDivider[2][2];
+
     for (int i = start; i < start + num; ++i)
     {
         sendSequencerNoteOffs(i, midiOut);
@@ -334,10 +344,14 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         if (events.trigger)
             triggerEnvelopes();
 
+        // Without a route that can move an offset every offset is 0, and so are the step and pitch
+        // modulation: the fast form then skips the evaluation and what only follows from it.
+        const bool offsetsMove = !Maths::isFast || snapshot.continuousRoutes.count > 0;
+        static const ModulationOffsets noOffsets{};
         ModulationOffsets evaluated;
         if constexpr (Maths::isFast)
         {
-            if (snapshot.continuousRoutes.count > 0)
+            if (offsetsMove)
                 evaluated = PatchBay::evaluate(sources, snapshot.continuousRoutes);
         }
         else
@@ -345,14 +359,17 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             evaluated = PatchBay::evaluate(sources, snapshot.routeSource, snapshot.routeDestination,
                                            snapshot.routeAmount);
         }
-        const ModulationOffsets& o = evaluated;
+        const ModulationOffsets& o = offsetsMove ? evaluated : noOffsets;
         lfoRateModulation[0] = o.get(Destination::lfo1Rate);
         lfoRateModulation[1] = o.get(Destination::lfo1Rate + 1);
 
         // Step modulation moves the step value the pitch and the sequenced dividers use.
-        const float w[2] = {
-            PatchBay::modulatedStepValue(currentStepValue[0], o, 0, currentSeqStep[0].load()),
-            PatchBay::modulatedStepValue(currentStepValue[1], o, 1, currentSeqStep[1].load())};
+        float w[2] = {currentStepValue[0], currentStepValue[1]};
+        if (offsetsMove)
+        {
+            w[0] = PatchBay::modulatedStepValue(currentStepValue[0], o, 0, currentSeqStep[0].load());
+            w[1] = PatchBay::modulatedStepValue(currentStepValue[1], o, 1, currentSeqStep[1].load());
+        }
 
         // Unmodulated, the exp/log pair of the time is the identity, and the prologue's times stand.
         if (!Maths::isFast || snapshot.anyEnvelopeTimeRoute)
@@ -365,9 +382,11 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
                 PatchBay::modulatedEnvelopeTime(envelopeTimes[3], o.get(Destination::vcaDecay), 0.005f));
         }
 
-        const auto pitch =
-            PatchBay::modulatedPitchOffsets(o, currentStepValue[0], currentStepValue[1], w[0], w[1],
-                                            assignOsc[0], assignOsc[1], follows, seqOctaveRange.load());
+        SequencerMath::SequencerPitchOffsets pitch;
+        if (offsetsMove)
+            pitch =
+                PatchBay::modulatedPitchOffsets(o, currentStepValue[0], currentStepValue[1], w[0], w[1],
+                                                assignOsc[0], assignOsc[1], follows, seqOctaveRange.load());
         const float p1 = pitch.vco1;
         const float p2 = pitch.vco2;
         if (std::abs(p1 - modPitchOffset[0]) > 1e-5f || std::abs(p2 - modPitchOffset[1]) > 1e-5f)
@@ -383,7 +402,23 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             {
                 int d = juce::jlimit(1, 16, snapshot.subDivider[v][sub]);
                 if (snapshot.subAssigned[v][sub])
-                    d = SequencerMath::sequencedSubDivision<Maths>(d, w[v], true, seqOctaveRange.load());
+                {
+                    const int range = seqOctaveRange.load();
+                    if constexpr (Maths::isFast)
+                    {
+                        // The step value moves only with the sequencer and its routes: the power of
+                        // two is worked out again only then.
+                        KnownSubDivider& known = knownSubDivider[v][sub];
+                        if (!(w[v] == known.stepValue) || range != known.range)
+                            known = {w[v], range,
+                                     SequencerMath::sequencedSubDivision<Maths>(d, w[v], true, range)};
+                        d = known.divider;
+                    }
+                    else
+                    {
+                        d = SequencerMath::sequencedSubDivision<Maths>(d, w[v], true, range);
+                    }
+                }
                 const float offset = o.get(Destination::vco1Sub1Div + v * 2 + sub);
                 subDividers[v][sub] =
                     Maths::isFast && offset == 0.0f ? d : SequencerMath::modulatedDivision<Maths>(d, offset);

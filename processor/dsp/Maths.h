@@ -29,6 +29,7 @@ struct ReferenceMaths
     static double tanh(double x) noexcept { return std::tanh(x); }
     static double exp(double x) noexcept { return std::exp(x); }
     static double exp2(double x) noexcept { return std::exp2(x); }
+    static double exp2Small(double x) noexcept { return std::exp2(x); }
 
     static double sinTwoPi(double phase) noexcept
     {
@@ -119,6 +120,17 @@ struct FastMaths
         double scale = 0.0;
         std::memcpy(&scale, &scaleBits, sizeof scale);
         return fraction * scale;
+    }
+
+    // 2^x for |x| <= 1/1024, as the oscillator drift needs it (its exponent stays within 3.9e-4):
+    // the Taylor series to the fourth power leaves a remainder below 1e-19, so the result is within
+    // 4e-16 relative (two steps of the double grid at 1, from rounding). Larger inputs are handed to exp2.
+    static double exp2Small(double x) noexcept
+    {
+        if (!(x >= -1.0 / 1024.0 && x <= 1.0 / 1024.0))
+            return exp2(x);
+        const double y = x * 0.69314718055994530942;
+        return 1.0 + y * (1.0 + y * (0.5 + y * (1.0 / 6.0 + y * (1.0 / 24.0))));
     }
 
     // e^x through exp2: the product x log2(e) adds a relative error of about |x| x 1.6e-16.

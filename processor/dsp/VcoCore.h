@@ -194,7 +194,7 @@ struct VcoCore
         drift += (driftTarget - drift) * driftCoefficient;
         const double jitter = nextRandom();
         // The power of two must be accurate to about 1e-9: any pitch error integrates into the phase.
-        return frequency * Maths::exp2((0.008 * jitter + 0.45 * drift) / 1200.0);
+        return frequency * Maths::exp2Small((0.008 * jitter + 0.45 * drift) / 1200.0);
     }
 
     void randomizePhases() noexcept

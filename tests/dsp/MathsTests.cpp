@@ -69,6 +69,21 @@ TEST(FastMaths, Exp2StaysWithinItsRelativeErrorBound)
     EXPECT_EQ(FastMaths::exp2(-5000.0), std::ldexp(1.0, -1022));
 }
 
+TEST(FastMaths, Exp2OfSmallExponentsIsExactToRounding)
+{
+    // The oscillator drift's range and a little beyond, where the general form takes over.
+    double worst = 0.0;
+    for (int i = -2000000; i <= 2000000; ++i)
+    {
+        const double x = i * (1.0 / 1024.0) / 1000000.0;
+        const long double truth = std::exp2(static_cast<long double>(x));
+        worst = std::max(worst, double(std::fabs((FastMaths::exp2Small(x) - truth) / truth)));
+    }
+    EXPECT_LE(worst, 4.0e-16);
+    EXPECT_EQ(FastMaths::exp2Small(0.0), 1.0);
+    EXPECT_EQ(FastMaths::exp2Small(3.0), 8.0);
+}
+
 TEST(FastMaths, ExpFollowsFromExp2WithinItsBound)
 {
     // The envelope shape's range, e^(-4x) for x in 0..1, and a wider one.

@@ -37,7 +37,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 constexpr double hostTempo = 120.0;
-constexpr double hostLoopBeats = 32.0; // the host transport jumps back every 8 bars
+constexpr double hostLoopBeats = 8.0; // the host transport jumps back every 2 bars (4 s)
 
 using BenchmarkPatches::Patch;
 
@@ -74,7 +74,7 @@ void printUsage()
         "with the fast maths and the reference form, and prints each real-time factor, their ratio, the\n"
         "block CPU times and the difference of the fast render from the reference.\n"
         "  --transport     free: the manual tempo and play switch (default); host: DAW sync to a host\n"
-        "                  transport at 120 BPM that jumps back every 8 bars, so the clock relocks\n"
+        "                  transport at 120 BPM that jumps back every 2 bars, so the clock relocks\n"
         "  --cpu N         pin the thread to core N (default 0; -1 leaves it unpinned)\n"
         "  --blocks-csv    write every block's CPU time: patch,maths,block,cpu_us\n"
         "  --render        write the rendered audio as 32-bit float WAV; with several renders the patch\n"
