@@ -115,8 +115,10 @@ struct FastMaths
 
         std::uint64_t shiftedBits = 0;
         std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
-        const auto exponent = static_cast<std::int32_t>(static_cast<std::uint32_t>(shiftedBits));
-        const std::uint64_t scaleBits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+        // The whole exponent n sits in the low bits; n + 1023 is the biased exponent of 2^n. Unsigned
+        // arithmetic keeps a NaN input (whose bits are arbitrary) free of overflow.
+        const auto biased = static_cast<std::uint32_t>(shiftedBits) + 1023u;
+        const std::uint64_t scaleBits = static_cast<std::uint64_t>(biased & 0x7ffu) << 52;
         double scale = 0.0;
         std::memcpy(&scale, &scaleBits, sizeof scale);
         return fraction * scale;
