@@ -13,7 +13,8 @@ namespace
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A third of the codes pick one of the values hosts get wrong most, the rest spread over the range.
+// Each decoder gives part of its codes to a table of the values hosts get wrong most and spreads
+// the rest over the range.
 double decodeRate(std::uint8_t code, double spread)
 {
     static constexpr double rates[] = {1,     2,     3,     7,     100,   1000,   8000,   11025,  22050,

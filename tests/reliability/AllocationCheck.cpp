@@ -55,8 +55,8 @@ void note(std::atomic<long long>& counter, const char* kind)
     }
 }
 
-// The C library's own functions, looked up on first use without a lock of their own (main looks
-// them all up before the first block).
+// The C library's own functions, looked up on first use without a lock of their own. A first use
+// inside a block has been counted before it looks anything up.
 template <typename Function>
 Function resolve(std::atomic<Function>& slot, const char* name)
 {
@@ -245,25 +245,6 @@ int main()
     // The unwinder loads itself on first use: not inside a block.
     void* warmUp[4];
     backtrace(warmUp, 4);
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock(&mutex);
-    pthread_mutex_unlock(&mutex);
-    resolve(realMutexTryLock, "pthread_mutex_trylock");
-    resolve(realMutexTimedLock, "pthread_mutex_timedlock");
-    resolve(realReadLock, "pthread_rwlock_rdlock");
-    resolve(realWriteLock, "pthread_rwlock_wrlock");
-    resolve(realTryReadLock, "pthread_rwlock_tryrdlock");
-    resolve(realTryWriteLock, "pthread_rwlock_trywrlock");
-    resolve(realSpinLock, "pthread_spin_lock");
-    resolve(realSpinTryLock, "pthread_spin_trylock");
-    resolve(realCondWait, "pthread_cond_wait");
-    resolve(realCondTimedWait, "pthread_cond_timedwait");
-    resolve(realSemWait, "sem_wait");
-    resolve(realSemTryWait, "sem_trywait");
-    resolve(realSemTimedWait, "sem_timedwait");
-    resolve(realSleep, "nanosleep");
-    resolve(realUSleep, "usleep");
-    resolve(realYield, "sched_yield");
 
     const auto report = realtime::runScenario({enterBlock, exitBlock});
     std::printf("realtime allocations: %s\n", report.summary().c_str());
