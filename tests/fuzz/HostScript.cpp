@@ -479,10 +479,19 @@ void HostScript::editorCalls(Reader& in)
 
 std::string HostScript::checkStillPlays()
 {
-    processor.setRateAndBufferSizeDetails(48000.0, 512);
-    processor.prepareToPlay(48000.0, 512);
-    sampleRate = 48000.0;
+    // Prepared, RESET ALL taken by a one-sample block, and prepared again: the filter and the
+    // levels then start on the INIT patch instead of gliding there from wherever the script left
+    // them, so that a few milliseconds tell whether the voice sounds.
     processor.resetToInitPatch();
+    for (int activation = 0; activation < 2; ++activation)
+    {
+        processor.setRateAndBufferSizeDetails(48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        sampleRate = 48000.0;
+        midi.clear();
+        if (auto failure = renderAndCheck(2, 1); !failure.empty())
+            return "after the script, " + failure;
+    }
 
     // 8 ms: the INIT patch's 1 ms attack is over after the first 96 samples.
     constexpr int length = 384, attack = 96;
