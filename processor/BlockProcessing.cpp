@@ -38,14 +38,7 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
 
     clock.sampleRate = sampleRate;
     clock.reset();
-    const int divider = snapClockDivider(rhythmClockDivider.load());
-    if (divider != clock.clockDivider)
-    {
-        clock.clockDivider = divider;
-        clock.synced = false;
-    }
-    clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
-    clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
+    applyClockSettings();
 
     std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
     updateOscillatorPitch();
@@ -67,6 +60,20 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     sequencerMidiOut.ensureSize(reservedSequencerEvents * 8);
 }
 
+// The divider, lengths and directions the engine values ask for; a new divider drops the lock to
+// the host grid so the clock rebuilds its counts.
+void QDVostrelAudioProcessor::applyClockSettings()
+{
+    const int divider = snapClockDivider(rhythmClockDivider.load());
+    if (divider != clock.clockDivider)
+    {
+        clock.clockDivider = divider;
+        clock.synced = false;
+    }
+    clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
+    clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
+}
+
 void QDVostrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -82,14 +89,7 @@ void QDVostrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
 
     selectSequencerSteps(currentSeqStep[0].load(), currentSeqStep[1].load());
 
-    const int divider = snapClockDivider(rhythmClockDivider.load());
-    if (divider != clock.clockDivider)
-    {
-        clock.clockDivider = divider;
-        clock.synced = false;
-    }
-    clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
-    clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
+    applyClockSettings();
 
     applyPendingVoiceReset();
     if (resetAllRequest.exchange(false))

@@ -417,6 +417,7 @@ public:
     //==============================================================================
     // Block processing and the voice (audio thread).
     void applyPendingVoiceReset();
+    void applyClockSettings();
     void applyResetAllTail();
     void readHostTransport(int numSamples);
     void handleMidiMessage(const juce::MidiMessage& message);
