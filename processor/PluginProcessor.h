@@ -237,6 +237,9 @@ public:
     // The sample engine and the pitch run the fast maths; the reference form (standard library
     // maths, as the formulas read) is there to compare renders with. Set before prepareToPlay.
     bool useReferenceMaths = false;
+    // The fast form also comes compiled for processors with AVX2 and FMA, taken when the processor
+    // has them; switching this off keeps the plain x86-64 build of it (to compare the two).
+    bool useWideInstructions = true;
     ScaleQuantizer::PitchMemo pitchMemo; // the fast form's last pitches
     float seqPitchOffset[2]{};
     float currentStepValue[2]{};
@@ -472,6 +475,9 @@ private:
     };
     template <typename Maths>
     void renderSubBlockWith(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
+    void renderSubBlockWide(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
+    const bool processorHasWideInstructions = hasWideInstructions();
+    static bool hasWideInstructions() noexcept;
     void takeSnapshot(SubBlockSnapshot& snapshot) const;
     template <typename Maths>
     RhythmClock::Divisions modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const;

@@ -105,9 +105,40 @@ void QDVostrelAudioProcessor::renderSubBlock(juce::AudioBuffer<float>& buffer, i
 {
     if (useReferenceMaths)
         renderSubBlockWith<ReferenceMaths>(buffer, start, num, midiOut);
+    else if (useWideInstructions && processorHasWideInstructions)
+        renderSubBlockWide(buffer, start, num, midiOut);
     else
         renderSubBlockWith<FastMaths>(buffer, start, num, midiOut);
 }
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+bool QDVostrelAudioProcessor::hasWideInstructions() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// The fast form once more, for processors with AVX2 and FMA: three-operand instructions and fused
+// multiply-adds shorten the filter's chain of saturations. Everything it calls is inlined into it, so
+// no function compiled for those processors is shared with code that runs on any x86-64.
+__attribute__((target("avx2,fma"), flatten)) void
+QDVostrelAudioProcessor::renderSubBlockWide(juce::AudioBuffer<float>& buffer, int start, int num,
+                                            juce::MidiBuffer& midiOut)
+{
+    renderSubBlockWith<FastMaths>(buffer, start, num, midiOut);
+}
+#else
+bool QDVostrelAudioProcessor::hasWideInstructions() noexcept
+{
+    return false;
+}
+
+void QDVostrelAudioProcessor::renderSubBlockWide(juce::AudioBuffer<float>& buffer, int start, int num,
+                                                 juce::MidiBuffer& midiOut)
+{
+    renderSubBlockWith<FastMaths>(buffer, start, num, midiOut);
+}
+#endif
 
 // The reference form follows the formulas step by step. The fast form (Maths::isFast) runs the same
 // steps with the approximations of FastMaths and skips what cannot change the result: the patch bay
