@@ -240,6 +240,7 @@ public:
     // The fast form also comes compiled for processors with AVX2 and FMA, taken when the processor
     // has them; switching this off keeps the plain x86-64 build of it (to compare the two).
     bool useWideInstructions = true;
+    static bool hasWideInstructions() noexcept;
     ScaleQuantizer::PitchMemo pitchMemo; // the fast form's last pitches
     float seqPitchOffset[2]{};
     float currentStepValue[2]{};
@@ -477,7 +478,6 @@ private:
     void renderSubBlockWith(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
     void renderSubBlockWide(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
     const bool processorHasWideInstructions = hasWideInstructions();
-    static bool hasWideInstructions() noexcept;
     void takeSnapshot(SubBlockSnapshot& snapshot) const;
     template <typename Maths>
     RhythmClock::Divisions modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const;

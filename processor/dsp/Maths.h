@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 
 struct SinCos
@@ -71,6 +72,17 @@ struct FastMaths
     static double tanh(double x) noexcept { return rationalTanh(x); }
     static Pair tanh(Pair x) noexcept { return rationalTanh(x); }
 
+    // x < -limit ? -limit : (x > limit ? limit : x), NaN passing through. The pair form as one max and
+    // one min instruction, which treat NaN the same way (a NaN second operand is returned as it is).
+    static double clampToLimit(double x, double limit) noexcept
+    {
+        return x < -limit ? -limit : (x > limit ? limit : x);
+    }
+    static Pair clampToLimit(Pair x, double limit) noexcept
+    {
+        return _mm_min_pd(_mm_set1_pd(limit), _mm_max_pd(_mm_set1_pd(-limit), x));
+    }
+
     template <typename T>
     static T rationalTanh(T x) noexcept
     {
@@ -79,9 +91,7 @@ struct FastMaths
                          p3 = 3.9602657761964393e-05, p4 = 9.651109299868577e-08, p5 = 2.822920942321795e-11;
         constexpr double q1 = 0.4735262616276492, q2 = 0.028828863871188597, q3 = 0.00048063607447591144,
                          q4 = 2.360355573595431e-06, q5 = 2.4250573308838224e-09;
-        const T low = splat<T>(-limit);
-        const T high = splat<T>(limit);
-        const T clamped = x < low ? low : (x > high ? high : x);
+        const T clamped = clampToLimit(x, limit);
         const T z = clamped * clamped;
         const T z2 = z * z;
         const T z4 = z2 * z2;

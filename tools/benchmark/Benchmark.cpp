@@ -58,6 +58,7 @@ struct Options
     std::vector<Patch> patches{Patch::powerOn, Patch::heavy};
     std::vector<Maths> maths{Maths::fast, Maths::reference};
     bool hostTransport = false;
+    bool plainInstructions = false;
     bool callgrindBlocks = false;
     int cpu = 0;
     std::string blocksCsvPath;
@@ -68,13 +69,15 @@ void printUsage()
 {
     std::printf(
         "Usage: talvorn-benchmark [--seconds N] [--patch poweron|heavy|both] [--maths fast|reference|both]\n"
-        "                         [--transport free|host] [--cpu N] [--blocks-csv FILE] [--render FILE.wav]\n"
-        "                         [--callgrind-blocks]\n"
+        "                         [--transport free|host] [--instructions wide|plain] [--cpu N]\n"
+        "                         [--blocks-csv FILE] [--render FILE.wav] [--callgrind-blocks]\n"
         "Renders N seconds (default 60) at 48 kHz in 512-sample stereo blocks with the sequencer running,\n"
         "with the fast maths and the reference form, and prints each real-time factor, their ratio, the\n"
         "block CPU times and the difference of the fast render from the reference.\n"
         "  --transport     free: the manual tempo and play switch (default); host: DAW sync to a host\n"
         "                  transport at 120 BPM that jumps back every 2 bars, so the clock relocks\n"
+        "  --instructions  wide: the fast form's AVX2 and FMA build where the processor has both\n"
+        "                  (default); plain: its build for any x86-64\n"
         "  --cpu N         pin the thread to core N (default 0; -1 leaves it unpinned)\n"
         "  --blocks-csv    write every block's CPU time: patch,maths,block,cpu_us\n"
         "  --render        write the rendered audio as 32-bit float WAV; with several renders the patch\n"
@@ -147,6 +150,15 @@ bool parseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.hostTransport = value == "host";
+        }
+        else if (arg == "--instructions")
+        {
+            if (value != "wide" && value != "plain")
+            {
+                std::fprintf(stderr, "--instructions: expected wide or plain, got '%s'\n", value.c_str());
+                return false;
+            }
+            options.plainInstructions = value == "plain";
         }
         else if (arg == "--cpu")
         {
@@ -263,6 +275,7 @@ bool render(Patch patch, Maths maths, const Options& options, int numBlocks, Run
     // so the level ramps start at the patch's levels.
     QDVostrelAudioProcessor processor;
     processor.useReferenceMaths = maths == Maths::reference;
+    processor.useWideInstructions = !options.plainInstructions;
     bool applied = BenchmarkPatches::applyPatch(processor, patch);
     LoopingPlayHead playHead;
     if (options.hostTransport)
@@ -475,6 +488,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--render: %.0f s does not fit in one WAV file\n", options.seconds);
         return 2;
     }
+
+    const bool wide = !options.plainInstructions && QDVostrelAudioProcessor::hasWideInstructions();
+    std::printf("fast form: %s\n", wide ? "AVX2 and FMA build" : "x86-64 build");
 
     std::vector<Run> runs;
     for (const Patch patch : options.patches)
