@@ -226,8 +226,32 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     };
     KnownSubDivider knownSubDivider[2][2];
 
+    // The fast form runs the filter one sample behind the rest: the four steps of the previous
+    // sample's filter are spread through this sample's work, so that the modulation and the
+    // oscillators run while the filter's chains of saturations wait. Its gains wait with it.
+    bool filterInFlight = false;
+    int inFlightIndex = start;
+    float inFlightGains[4] = {};
+    const auto runFilterStep = [&](int step)
+    {
+        if constexpr (Maths::isFast)
+            if (filterInFlight)
+                filter.runHostSampleStep<Maths>(step);
+    };
+    const auto writeFilteredSample = [&]
+    {
+        const double y = filter.finishHostSample<Maths>();
+        const float out =
+            float(y) * inFlightGains[0] * inFlightGains[1] * 0.44f * inFlightGains[2] * inFlightGains[3];
+        for (int c = 0; c < numChannels; ++c)
+            buffer.setSample(c, inFlightIndex, out);
+    };
+
     for (int i = start; i < start + num; ++i)
     {
+        if constexpr (Maths::isFast)
+            runFilterStep(0);
+
         sendSequencerNoteOffs(i, midiOut);
 
         const auto divisions = modulatedRhythmDivisions<Maths>(snapshot);
@@ -319,6 +343,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             }
             Lfo::advanceLfo<Maths>(lfoPhase[l], lfoValue[l], lfoWave[l].load(), rate, sampleRate);
         }
+        if constexpr (Maths::isFast)
+            runFilterStep(1);
 
         ModulationSources sources{};
         sources.seq1Cv = currentStepValue[0];
@@ -461,8 +487,12 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             PatchBay::modulatedResonance(resonanceValue, o.get(Destination::filterResonance));
         filter.driveTarget = PatchBay::modulatedDrive(driveValue, o.get(Destination::filterDrive));
 
+        if constexpr (Maths::isFast)
+            runFilterStep(2);
         const auto out1 = vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1],
                                                     o.get(Destination::vco1Pwm), snapshot.pwmRouted[0]);
+        if constexpr (Maths::isFast)
+            runFilterStep(3);
         const auto out2 = vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1],
                                                     o.get(Destination::vco2Pwm), snapshot.pwmRouted[1]);
 
@@ -478,13 +508,33 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         const float saturated = Maths::isFast ? float(Maths::tanh(double(s * 1.18f))) : std::tanh(s * 1.18f);
         const float x = saturated * normaliser;
 
-        const double y = filter.processHostSample<Maths>(x);
-
         const float master = clampUnit(1.0f + o.get(Destination::masterVolume), 0.0f, 2.0f);
-        const float out = float(y) * vcaLevel * smoothedVelocity.getNextValue() * 0.44f *
-                          smoothedMaster.getNextValue() * master;
-        for (int c = 0; c < numChannels; ++c)
-            buffer.setSample(c, i, out);
+        if constexpr (Maths::isFast)
+        {
+            if (filterInFlight)
+                writeFilteredSample();
+            filter.beginHostSample<Maths>(x);
+            filterInFlight = true;
+            inFlightIndex = i;
+            inFlightGains[0] = vcaLevel;
+            inFlightGains[1] = smoothedVelocity.getNextValue();
+            inFlightGains[2] = smoothedMaster.getNextValue();
+            inFlightGains[3] = master;
+        }
+        else
+        {
+            const double y = filter.processHostSample<Maths>(x);
+            const float out = float(y) * vcaLevel * smoothedVelocity.getNextValue() * 0.44f *
+                              smoothedMaster.getNextValue() * master;
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample(c, i, out);
+        }
+    }
+    if constexpr (Maths::isFast)
+    {
+        for (int step = 0; step < 4; ++step)
+            runFilterStep(step);
+        writeFilteredSample();
     }
 
     lfoDisplayValue[0].store(lfoValue[0]);

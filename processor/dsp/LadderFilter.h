@@ -95,7 +95,12 @@ struct LadderFilter
     double processHostSample(double input) noexcept
     {
         if constexpr (Maths::isFast)
-            return processHostSampleRegrouped<Maths>(input);
+        {
+            beginHostSample<Maths>(input);
+            for (int k = 0; k < 4; ++k)
+                runHostSampleStep<Maths>(k);
+            return finishHostSample<Maths>();
+        }
 
         const double start = previousInput;
         double output = 0.0;
@@ -175,20 +180,24 @@ struct LadderFilter
                          (1.04 + 0.04 * overdrive));
     }
 
-private:
-    // The same four steps as processHostSample, regrouped for speed. Cutoff, resonance and drive move
-    // only once per host sample, so the coefficients are worked out once for all four steps, and only
-    // the fourth output goes through the output saturation. The stages, the input shaping and the
-    // feedback form one loop of five dependent saturations per step; each stage update is written as
-    // (y - g tanh(G y)) + g tanh(G x), so that its first half, which needs only the stage's previous
-    // output, is worked out beside that loop instead of on it. The results differ from the reference
-    // only by rounding and by the error of the policy's tanh.
+    // The same four steps as processHostSample, regrouped for speed, and split so that a caller can
+    // put other work between them: beginHostSample, runHostSampleStep for steps 0 to 3, then
+    // finishHostSample. Each step is a chain of five dependent saturations, the latency that bounds
+    // the filter; independent work placed between the steps runs while a chain waits. The sample's
+    // coefficients are fixed in beginHostSample, so new targets and the glide may move in between.
+    //
+    // Cutoff, resonance and drive move only once per host sample, so the coefficients are worked out
+    // once for all four steps, and only the fourth output goes through the output saturation. Each
+    // stage update is written as (y - g tanh(G y)) + g tanh(G x), so that its first half, which needs
+    // only the stage's previous output, is worked out beside the chain instead of on it. The results
+    // differ from the reference only by rounding and by the error of the policy's tanh.
     template <typename Maths>
-    double processHostSampleRegrouped(double input) noexcept
+    void beginHostSample(double input) noexcept
     {
         using Pair = typename Maths::Pair;
+        InFlightSample& s = inFlight;
         const double shape = resonanceShape();
-        const double g = regroupedStageCoefficient<Maths>(shape);
+        s.g = regroupedStageCoefficient<Maths>(shape);
 
         const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
         const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
@@ -199,14 +208,13 @@ private:
         const double trackerMix = 0.14 * overdrive;
         const double bend = 0.018 * overdrive;
         const double lastOutputTerm = 0.03 * resonance * lastOutput;
-        const double feedbackGain = 4.12 * shape;
-        const double feedbackDrive = 1.1 + 0.2 * resonance;
-        const double gain1 = 1.0 + 0.075 * overdrive;
-        const double gain2 = 1.012 * gain1;
-        const double gain3 = 0.998 * gain1;
-        const double gain4 = 1.008 * gain1;
-        const double outputGain =
-            (1.0 + 0.2 * resonance) * (1.0 + 0.08 * overdrive) * (1.04 + 0.04 * overdrive);
+        s.feedbackGain = 4.12 * shape;
+        s.feedbackDrive = 1.1 + 0.2 * resonance;
+        s.gain1 = 1.0 + 0.075 * overdrive;
+        s.gain2 = 1.012 * s.gain1;
+        s.gain3 = 0.998 * s.gain1;
+        s.gain4 = 1.008 * s.gain1;
+        s.outputGain = (1.0 + 0.2 * resonance) * (1.0 + 0.08 * overdrive) * (1.04 + 0.04 * overdrive);
 
         // The input side of all four steps first: it does not wait on the filter, and its shaping
         // saturations go two at a time.
@@ -223,48 +231,64 @@ private:
         const Pair shaped12 = Maths::tanh(Pair{preWarp * level[0], preWarp * level[1]});
         const Pair shaped34 = Maths::tanh(Pair{preWarp * level[2], preWarp * level[3]});
         const double shaped[4] = {shaped12[0], shaped12[1], shaped34[0], shaped34[1]};
-        double drivenWithBend[4]{};
         for (int k = 0; k < 4; ++k)
         {
             const double driven = dryMix * level[k] + shapedMix * shaped[k] + trackerMix * tracked[k];
-            drivenWithBend[k] = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
+            s.drivenWithBend[k] = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
         }
+        s.tracker = tracker;
+        s.input = input;
+        s.y = stageOutput;
+        s.feedbackArgument = s.feedbackDrive * s.y[3];
+    }
 
-        // The loop through the stages and the feedback. Each saturation's argument comes from the one
-        // before it by a single multiply-add: gain x (held + g t) is written gain x held + (gain x g) t.
-        double y1 = stageOutput[0];
-        double y2 = stageOutput[1];
-        double y3 = stageOutput[2];
-        double y4 = stageOutput[3];
-        double feedbackArgument = feedbackDrive * y4;
-        for (int k = 0; k < 4; ++k)
-        {
-            const Pair own12 = Maths::tanh(Pair{gain1 * y1, gain2 * y2});
-            const Pair own34 = Maths::tanh(Pair{gain3 * y3, gain4 * y4});
-            const double held1 = y1 - g * own12[0];
-            const double held2 = y2 - g * own12[1];
-            const double held3 = y3 - g * own34[0];
-            const double held4 = y4 - g * own34[1];
+    // One step of the loop through the stages and the feedback. Each saturation's argument comes from
+    // the one before it by a single multiply-add: gain x (held + g t) is written gain x held + (gain x g) t.
+    template <typename Maths>
+    void runHostSampleStep(int k) noexcept
+    {
+        using Pair = typename Maths::Pair;
+        InFlightSample& s = inFlight;
+        const double g = s.g;
+        const Pair own12 = Maths::tanh(Pair{s.gain1 * s.y[0], s.gain2 * s.y[1]});
+        const Pair own34 = Maths::tanh(Pair{s.gain3 * s.y[2], s.gain4 * s.y[3]});
+        const double held1 = s.y[0] - g * own12[0];
+        const double held2 = s.y[1] - g * own12[1];
+        const double held3 = s.y[2] - g * own34[0];
+        const double held4 = s.y[3] - g * own34[1];
 
-            const double feedback = Maths::tanh(feedbackArgument);
-            const double t1 = Maths::tanh(gain1 * drivenWithBend[k] - (gain1 * feedbackGain) * feedback);
-            const double t2 = Maths::tanh(gain2 * held1 + (gain2 * g) * t1);
-            const double t3 = Maths::tanh(gain3 * held2 + (gain3 * g) * t2);
-            const double t4 = Maths::tanh(gain4 * held3 + (gain4 * g) * t3);
-            feedbackArgument = feedbackDrive * held4 + (feedbackDrive * g) * t4;
-            y1 = held1 + g * t1;
-            y2 = held2 + g * t2;
-            y3 = held3 + g * t3;
-            y4 = held4 + g * t4;
-        }
-        stageOutput = {y1, y2, y3, y4};
-        inputTracker = tracker;
+        const double feedback = Maths::tanh(s.feedbackArgument);
+        const double t1 =
+            Maths::tanh(s.gain1 * s.drivenWithBend[k & 3] - (s.gain1 * s.feedbackGain) * feedback);
+        const double t2 = Maths::tanh(s.gain2 * held1 + (s.gain2 * g) * t1);
+        const double t3 = Maths::tanh(s.gain3 * held2 + (s.gain3 * g) * t2);
+        const double t4 = Maths::tanh(s.gain4 * held3 + (s.gain4 * g) * t3);
+        s.feedbackArgument = s.feedbackDrive * held4 + (s.feedbackDrive * g) * t4;
+        s.y = {held1 + g * t1, held2 + g * t2, held3 + g * t3, held4 + g * t4};
+    }
 
-        const double output = Maths::tanh(outputGain * y4);
-        previousInput = input;
+    template <typename Maths>
+    double finishHostSample() noexcept
+    {
+        stageOutput = inFlight.y;
+        inputTracker = inFlight.tracker;
+        const double output = Maths::tanh(inFlight.outputGain * inFlight.y[3]);
+        previousInput = inFlight.input;
         lastOutput = output;
         return output;
     }
+
+private:
+    // What one host sample of the regrouped form carries from its beginning to its end.
+    struct InFlightSample
+    {
+        double g = 0.0, feedbackGain = 0.0, feedbackDrive = 0.0, outputGain = 0.0;
+        double gain1 = 0.0, gain2 = 0.0, gain3 = 0.0, gain4 = 0.0;
+        std::array<double, 4> drivenWithBend{};
+        std::array<double, 4> y{};
+        double feedbackArgument = 0.0, tracker = 0.0, input = 0.0;
+    };
+    InFlightSample inFlight;
 
     // stageCoefficient with the two powers of two of the cutoff joined into one.
     template <typename Maths>
