@@ -232,11 +232,11 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     bool filterInFlight = false;
     int inFlightIndex = start;
     float inFlightGains[4] = {};
-    const auto runFilterStep = [&](int step)
+    const auto runFilterPart = [&](int part)
     {
         if constexpr (Maths::isFast)
             if (filterInFlight)
-                filter.runHostSampleStep<Maths>(step);
+                filter.runHostSamplePart<Maths>(part);
     };
     const auto writeFilteredSample = [&]
     {
@@ -250,7 +250,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     for (int i = start; i < start + num; ++i)
     {
         if constexpr (Maths::isFast)
-            runFilterStep(0);
+            runFilterPart(0);
 
         sendSequencerNoteOffs(i, midiOut);
 
@@ -316,6 +316,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             gate = keyGate;
         }
 
+        if constexpr (Maths::isFast)
+            runFilterPart(1);
         vcfEnvelope.processSample<Maths>();
         vcaEnvelope.processSample<Maths>();
         const double vcfLevel = vcfEnvelope.level;
@@ -344,7 +346,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             Lfo::advanceLfo<Maths>(lfoPhase[l], lfoValue[l], lfoWave[l].load(), rate, sampleRate);
         }
         if constexpr (Maths::isFast)
-            runFilterStep(1);
+            runFilterPart(2);
 
         ModulationSources sources{};
         sources.seq1Cv = currentStepValue[0];
@@ -488,13 +490,17 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         filter.driveTarget = PatchBay::modulatedDrive(driveValue, o.get(Destination::filterDrive));
 
         if constexpr (Maths::isFast)
-            runFilterStep(2);
-        const auto out1 = vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1],
-                                                    o.get(Destination::vco1Pwm), snapshot.pwmRouted[0]);
+            runFilterPart(3);
+        const auto out1 =
+            vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1], o.get(Destination::vco1Pwm),
+                                      snapshot.pwmRouted[0], [&] { runFilterPart(4); });
         if constexpr (Maths::isFast)
-            runFilterStep(3);
-        const auto out2 = vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1],
-                                                    o.get(Destination::vco2Pwm), snapshot.pwmRouted[1]);
+            runFilterPart(5);
+        const auto out2 =
+            vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1], o.get(Destination::vco2Pwm),
+                                      snapshot.pwmRouted[1], [&] { runFilterPart(6); });
+        if constexpr (Maths::isFast)
+            runFilterPart(7);
 
         float level[6];
         for (int k = 0; k < 6; ++k)
@@ -532,8 +538,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     }
     if constexpr (Maths::isFast)
     {
-        for (int step = 0; step < 4; ++step)
-            runFilterStep(step);
+        for (int part = 0; part < LadderFilter::hostSampleParts; ++part)
+            runFilterPart(part);
         writeFilteredSample();
     }
 

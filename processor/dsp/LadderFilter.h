@@ -97,8 +97,8 @@ struct LadderFilter
         if constexpr (Maths::isFast)
         {
             beginHostSample<Maths>(input);
-            for (int k = 0; k < 4; ++k)
-                runHostSampleStep<Maths>(k);
+            for (int part = 0; part < hostSampleParts; ++part)
+                runHostSamplePart<Maths>(part);
             return finishHostSample<Maths>();
         }
 
@@ -181,9 +181,9 @@ struct LadderFilter
     }
 
     // The same four steps as processHostSample, regrouped for speed, and split so that a caller can
-    // put other work between them: beginHostSample, runHostSampleStep for steps 0 to 3, then
+    // put other work between their halves: beginHostSample, runHostSamplePart for parts 0 to 7, then
     // finishHostSample. Each step is a chain of five dependent saturations, the latency that bounds
-    // the filter; independent work placed between the steps runs while a chain waits. The sample's
+    // the filter; independent work placed between the parts runs while a chain waits. The sample's
     // coefficients are fixed in beginHostSample, so new targets and the glide may move in between.
     //
     // Cutoff, resonance and drive move only once per host sample, so the coefficients are worked out
@@ -242,29 +242,36 @@ struct LadderFilter
         s.feedbackArgument = s.feedbackDrive * s.y[3];
     }
 
-    // One step of the loop through the stages and the feedback. Each saturation's argument comes from
-    // the one before it by a single multiply-add: gain x (held + g t) is written gain x held + (gain x g) t.
+    static constexpr int hostSampleParts = 8;
+
+    // Half a step of the loop through the stages and the feedback: an even part runs the feedback and
+    // the first two stages of step part / 2, the odd part after it the last two. Each saturation's
+    // argument comes from the one before it by a single multiply-add: gain x (held + g t) is written
+    // gain x held + (gain x g) t.
     template <typename Maths>
-    void runHostSampleStep(int k) noexcept
+    void runHostSamplePart(int part) noexcept
     {
         using Pair = typename Maths::Pair;
         InFlightSample& s = inFlight;
         const double g = s.g;
-        const Pair own12 = Maths::tanh(Pair{s.gain1 * s.y[0], s.gain2 * s.y[1]});
-        const Pair own34 = Maths::tanh(Pair{s.gain3 * s.y[2], s.gain4 * s.y[3]});
-        const double held1 = s.y[0] - g * own12[0];
-        const double held2 = s.y[1] - g * own12[1];
-        const double held3 = s.y[2] - g * own34[0];
-        const double held4 = s.y[3] - g * own34[1];
-
-        const double feedback = Maths::tanh(s.feedbackArgument);
-        const double t1 =
-            Maths::tanh(s.gain1 * s.drivenWithBend[k & 3] - (s.gain1 * s.feedbackGain) * feedback);
-        const double t2 = Maths::tanh(s.gain2 * held1 + (s.gain2 * g) * t1);
-        const double t3 = Maths::tanh(s.gain3 * held2 + (s.gain3 * g) * t2);
-        const double t4 = Maths::tanh(s.gain4 * held3 + (s.gain4 * g) * t3);
-        s.feedbackArgument = s.feedbackDrive * held4 + (s.feedbackDrive * g) * t4;
-        s.y = {held1 + g * t1, held2 + g * t2, held3 + g * t3, held4 + g * t4};
+        if (part % 2 == 0)
+        {
+            const Pair own12 = Maths::tanh(Pair{s.gain1 * s.y[0], s.gain2 * s.y[1]});
+            const Pair own34 = Maths::tanh(Pair{s.gain3 * s.y[2], s.gain4 * s.y[3]});
+            s.held = {s.y[0] - g * own12[0], s.y[1] - g * own12[1], s.y[2] - g * own34[0],
+                      s.y[3] - g * own34[1]};
+            const double feedback = Maths::tanh(s.feedbackArgument);
+            const int step = (part / 2) & 3;
+            s.t[0] = Maths::tanh(s.gain1 * s.drivenWithBend[step] - (s.gain1 * s.feedbackGain) * feedback);
+            s.t[1] = Maths::tanh(s.gain2 * s.held[0] + (s.gain2 * g) * s.t[0]);
+        }
+        else
+        {
+            const double t3 = Maths::tanh(s.gain3 * s.held[1] + (s.gain3 * g) * s.t[1]);
+            const double t4 = Maths::tanh(s.gain4 * s.held[2] + (s.gain4 * g) * t3);
+            s.feedbackArgument = s.feedbackDrive * s.held[3] + (s.feedbackDrive * g) * t4;
+            s.y = {s.held[0] + g * s.t[0], s.held[1] + g * s.t[1], s.held[2] + g * t3, s.held[3] + g * t4};
+        }
     }
 
     template <typename Maths>
@@ -286,6 +293,8 @@ private:
         double gain1 = 0.0, gain2 = 0.0, gain3 = 0.0, gain4 = 0.0;
         std::array<double, 4> drivenWithBend{};
         std::array<double, 4> y{};
+        std::array<double, 4> held{}; // within a step, from its first half to its second
+        std::array<double, 2> t{};
         double feedbackArgument = 0.0, tracker = 0.0, input = 0.0;
     };
     InFlightSample inFlight;

@@ -104,17 +104,24 @@ struct VcoCore
 
     void setFrequency(double hz) noexcept { frequency = std::clamp(hz, minFrequency, maxFrequency); }
 
+    struct NothingMidway
+    {
+        void operator()() const noexcept {}
+    };
+
     // With a PWM route present the width follows pwmModulation alone, even when it is 0; without
-    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw.
-    template <typename Maths = ReferenceMaths>
+    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw. The fast form calls midway
+    // once, halfway through its work: a caller waiting on a long dependency chain of its own can run
+    // a piece of it there, beside the oscillator's independent work.
+    template <typename Maths = ReferenceMaths, typename Midway = NothingMidway>
     VcoOutput processSample(std::int32_t sub1Divider, std::int32_t sub2Divider, double pwmModulation,
-                            bool pwmRouted) noexcept
+                            bool pwmRouted, Midway midway = {}) noexcept
     {
         sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
         sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
 
         if constexpr (Maths::isFast)
-            return processSampleSideBySide<Maths>(sub1Divider, sub2Divider, pwmModulation, pwmRouted);
+            return processSampleSideBySide<Maths>(sub1Divider, sub2Divider, pwmModulation, pwmRouted, midway);
 
         const double f = driftedFrequency<Maths>();
         const double f1 = f / static_cast<double>(sub1Divider);
@@ -339,9 +346,9 @@ private:
     // phases and the three saturations are worked out two at a time, and each output's partials come
     // from one sine and cosine (sawWaveFrom). Differs from the reference by rounding and by the error
     // of the policy's functions only.
-    template <typename Maths>
+    template <typename Maths, typename Midway>
     VcoOutput processSampleSideBySide(std::int32_t sub1Divider, std::int32_t sub2Divider,
-                                      double pwmModulation, bool pwmRouted) noexcept
+                                      double pwmModulation, bool pwmRouted, Midway& midway) noexcept
     {
         using Pair = typename Maths::Pair;
         const double f = driftedFrequency<Maths>();
@@ -358,6 +365,7 @@ private:
         const SinCos sub2SinCos = Maths::sinCosTwoPi(sub2Phase);
         const std::array<SinCos, 3> phaseSinCos{SinCos{mainAndSub1.sin[0], mainAndSub1.cos[0]},
                                                 SinCos{mainAndSub1.sin[1], mainAndSub1.cos[1]}, sub2SinCos};
+        midway();
 
         std::array<double, 3> raw{};
         if (waveform == waveSquare)
