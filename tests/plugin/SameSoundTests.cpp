@@ -36,10 +36,34 @@ struct Render
     std::vector<std::pair<long, std::vector<juce::uint8>>> midi; // sample position and bytes of every event
 };
 
-Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, bool reference, double seconds)
+enum class Form
+{
+    wide,  // the fast form's AVX2 and FMA build where the processor has both
+    plain, // the fast form's build for any x86-64
+    reference
+};
+
+// Notes at awkward places: the first and last sample of a block and next to each other, so that the
+// engine renders sub-blocks of one sample and the filter running behind the rest is cut short.
+std::vector<std::pair<long, juce::MidiMessage>> awkwardNotes()
+{
+    std::vector<std::pair<long, juce::MidiMessage>> notes;
+    const long positions[] = {0, 511, 512, 513, 1000, 1001, 4095, 20000, 20001, 20002};
+    for (size_t k = 0; k < std::size(positions); ++k)
+    {
+        const int note = 40 + int(k) * 3;
+        notes.emplace_back(positions[k], juce::MidiMessage::noteOn(1, note, juce::uint8(100)));
+        notes.emplace_back(positions[k] + 3000, juce::MidiMessage::noteOff(1, note));
+    }
+    return notes;
+}
+
+Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form, double seconds,
+              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {})
 {
     QDVostrelAudioProcessor processor;
-    processor.useReferenceMaths = reference;
+    processor.useReferenceMaths = form == Form::reference;
+    processor.useWideInstructions = form == Form::wide;
     EXPECT_TRUE(BenchmarkPatches::applyPatch(processor, patch));
     if (withEveryRouteKind)
     {
@@ -51,10 +75,13 @@ Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, bool refer
     Render out;
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    const int blocks = int(std::lround(seconds * rate / blockSize));
+    const int blocks = int(std::ceil(seconds * rate / blockSize));
     for (int b = 0; b < blocks; ++b)
     {
         midi.clear();
+        for (const auto& [position, message] : notes)
+            if (position / blockSize == b)
+                midi.addEvent(message, int(position % blockSize));
         processor.processBlock(buffer, midi);
         out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
         out.right.insert(out.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
@@ -94,19 +121,44 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
     for (const auto& c : cases)
     {
         const double seconds = 10.0;
-        const Render fast = render(c.patch, c.everyRoute, false, seconds);
-        const Render reference = render(c.patch, c.everyRoute, true, seconds);
-        ASSERT_EQ(fast.left.size(), reference.left.size());
+        const Render reference = render(c.patch, c.everyRoute, Form::reference, seconds);
+        for (const Form form : {Form::wide, Form::plain})
+        {
+            const bool wide = form == Form::wide;
+            if (wide && !QDVostrelAudioProcessor::hasWideInstructions())
+                continue;
+            const Render fast = render(c.patch, c.everyRoute, form, seconds);
+            ASSERT_EQ(fast.left.size(), reference.left.size());
 
-        const double db = differenceDb(fast.left, reference.left);
-        std::printf("[ figures  ] %s: fast render %.1f dB from the reference over %.0f s\n", c.name, db,
-                    seconds);
-        RecordProperty(std::string(c.name) + " dB", std::to_string(db));
-        EXPECT_LT(db, c.limitDb) << c.name;
+            const double db = differenceDb(fast.left, reference.left);
+            const std::string name = std::string(c.name) + (wide ? " (AVX2 and FMA)" : " (x86-64)");
+            std::printf("[ figures  ] %s: fast render %.1f dB from the reference over %.0f s\n", name.c_str(),
+                        db, seconds);
+            RecordProperty(name + " dB", std::to_string(db));
+            EXPECT_LT(db, c.limitDb) << name;
 
-        // The approximations move no event: the same sequencer notes at the same samples.
-        EXPECT_EQ(fast.midi, reference.midi) << c.name;
-        EXPECT_GT(fast.midi.size(), 20u) << c.name;
-        EXPECT_EQ(fast.left, fast.right) << c.name;
+            // The approximations move no event: the same sequencer notes at the same samples.
+            EXPECT_EQ(fast.midi, reference.midi) << name;
+            EXPECT_GT(fast.midi.size(), 20u) << name;
+            EXPECT_EQ(fast.left, fast.right) << name;
+        }
     }
+}
+
+// The fast form runs each sample's filter during the next sample's work and finishes it at the end
+// of every sub-block: how the host cuts the blocks and where the notes fall changes no sample.
+TEST(SameSound, FastFormIsTheSameWhateverTheBlockSize)
+{
+    const auto notes = awkwardNotes();
+    const size_t length = size_t(rate); // one second
+    const auto firstSecond = [&](Form form, int size)
+    {
+        std::vector<float> left = render(BenchmarkPatches::Patch::heavy, false, form, 1.0, size, notes).left;
+        left.resize(length);
+        return left;
+    };
+    const std::vector<float> whole = firstSecond(Form::plain, 512);
+    for (const int size : {1, 7, 64})
+        EXPECT_EQ(firstSecond(Form::plain, size), whole) << "blocks of " << size;
+    EXPECT_LT(differenceDb(whole, firstSecond(Form::reference, 512)), -60.0);
 }
