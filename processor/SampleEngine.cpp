@@ -455,6 +455,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             updateOscillatorPitch();
         }
 
+        if constexpr (Maths::isFast)
+            runFilterPart(3);
         int subDividers[2][2];
         for (int v = 0; v < 2; ++v)
             for (int sub = 0; sub < 2; ++sub)
@@ -490,23 +492,25 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         filter.driveTarget = PatchBay::modulatedDrive(driveValue, o.get(Destination::filterDrive));
 
         if constexpr (Maths::isFast)
-            runFilterPart(3);
+            runFilterPart(4);
         const auto out1 =
             vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1], o.get(Destination::vco1Pwm),
-                                      snapshot.pwmRouted[0], [&] { runFilterPart(4); });
-        if constexpr (Maths::isFast)
-            runFilterPart(5);
-        const auto out2 =
-            vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1], o.get(Destination::vco2Pwm),
-                                      snapshot.pwmRouted[1], [&] { runFilterPart(6); });
+                                      snapshot.pwmRouted[0], [&](int point) { runFilterPart(5 + point); });
         if constexpr (Maths::isFast)
             runFilterPart(7);
+        const auto out2 =
+            vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1], o.get(Destination::vco2Pwm),
+                                      snapshot.pwmRouted[1], [&](int point) { runFilterPart(8 + point); });
+        if constexpr (Maths::isFast)
+            runFilterPart(10);
 
         float level[6];
         for (int k = 0; k < 6; ++k)
             level[k] =
                 clampUnit(levelRamps[k]->getNextValue() + o.get(Destination::vco1MainLevel + k), 0.0f, 1.0f);
 
+        if constexpr (Maths::isFast)
+            runFilterPart(11);
         filter.smoothTowardTargets();
 
         const float s = ((level[3] * out2.main + level[4] * out2.sub1) + level[5] * out2.sub2) +

@@ -242,35 +242,43 @@ struct LadderFilter
         s.feedbackArgument = s.feedbackDrive * s.y[3];
     }
 
-    static constexpr int hostSampleParts = 8;
+    static constexpr int hostSampleParts = 12;
 
-    // Half a step of the loop through the stages and the feedback: an even part runs the feedback and
-    // the first two stages of step part / 2, the odd part after it the last two. Each saturation's
-    // argument comes from the one before it by a single multiply-add: gain x (held + g t) is written
-    // gain x held + (gain x g) t.
+    // A third of a step of the loop through the stages and the feedback, for part / 3 = step 0..3:
+    // the feedback and the first stage, then the second and third stages, then the fourth. Each
+    // saturation's argument comes from the one before it by a single multiply-add: gain x (held + g t)
+    // is written gain x held + (gain x g) t.
     template <typename Maths>
     void runHostSamplePart(int part) noexcept
     {
         using Pair = typename Maths::Pair;
         InFlightSample& s = inFlight;
         const double g = s.g;
-        if (part % 2 == 0)
+        switch (part % 3)
+        {
+        case 0:
         {
             const Pair own12 = Maths::tanh(Pair{s.gain1 * s.y[0], s.gain2 * s.y[1]});
             const Pair own34 = Maths::tanh(Pair{s.gain3 * s.y[2], s.gain4 * s.y[3]});
             s.held = {s.y[0] - g * own12[0], s.y[1] - g * own12[1], s.y[2] - g * own34[0],
                       s.y[3] - g * own34[1]};
             const double feedback = Maths::tanh(s.feedbackArgument);
-            const int step = (part / 2) & 3;
+            const int step = (part / 3) & 3;
             s.t[0] = Maths::tanh(s.gain1 * s.drivenWithBend[step] - (s.gain1 * s.feedbackGain) * feedback);
-            s.t[1] = Maths::tanh(s.gain2 * s.held[0] + (s.gain2 * g) * s.t[0]);
+            break;
         }
-        else
+        case 1:
+            s.t[1] = Maths::tanh(s.gain2 * s.held[0] + (s.gain2 * g) * s.t[0]);
+            s.t[2] = Maths::tanh(s.gain3 * s.held[1] + (s.gain3 * g) * s.t[1]);
+            break;
+        default:
         {
-            const double t3 = Maths::tanh(s.gain3 * s.held[1] + (s.gain3 * g) * s.t[1]);
-            const double t4 = Maths::tanh(s.gain4 * s.held[2] + (s.gain4 * g) * t3);
+            const double t4 = Maths::tanh(s.gain4 * s.held[2] + (s.gain4 * g) * s.t[2]);
             s.feedbackArgument = s.feedbackDrive * s.held[3] + (s.feedbackDrive * g) * t4;
-            s.y = {s.held[0] + g * s.t[0], s.held[1] + g * s.t[1], s.held[2] + g * t3, s.held[3] + g * t4};
+            s.y = {s.held[0] + g * s.t[0], s.held[1] + g * s.t[1], s.held[2] + g * s.t[2],
+                   s.held[3] + g * t4};
+            break;
+        }
         }
     }
 
@@ -294,7 +302,7 @@ private:
         std::array<double, 4> drivenWithBend{};
         std::array<double, 4> y{};
         std::array<double, 4> held{}; // within a step, from its first half to its second
-        std::array<double, 2> t{};
+        std::array<double, 3> t{};
         double feedbackArgument = 0.0, tracker = 0.0, input = 0.0;
     };
     InFlightSample inFlight;

@@ -106,13 +106,13 @@ struct VcoCore
 
     struct NothingMidway
     {
-        void operator()() const noexcept {}
+        void operator()(int) const noexcept {}
     };
 
     // With a PWM route present the width follows pwmModulation alone, even when it is 0; without
-    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw. The fast form calls midway
-    // once, halfway through its work: a caller waiting on a long dependency chain of its own can run
-    // a piece of it there, beside the oscillator's independent work.
+    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw. The fast form calls midway(0)
+    // a third of the way through its work and midway(1) two thirds through: a caller waiting on a long
+    // dependency chain of its own can run pieces of it there, beside the oscillator's own work.
     template <typename Maths = ReferenceMaths, typename Midway = NothingMidway>
     VcoOutput processSample(std::int32_t sub1Divider, std::int32_t sub2Divider, double pwmModulation,
                             bool pwmRouted, Midway midway = {}) noexcept
@@ -365,7 +365,7 @@ private:
         const SinCos sub2SinCos = Maths::sinCosTwoPi(sub2Phase);
         const std::array<SinCos, 3> phaseSinCos{SinCos{mainAndSub1.sin[0], mainAndSub1.cos[0]},
                                                 SinCos{mainAndSub1.sin[1], mainAndSub1.cos[1]}, sub2SinCos};
-        midway();
+        midway(0);
 
         std::array<double, 3> raw{};
         if (waveform == waveSquare)
@@ -402,6 +402,7 @@ private:
             const double y = x + 0.03 * (x * x - 0.333333333333);
             drive[k] = 1.46 * (y >= 0.0 ? 1.02 : 0.98) * y;
         }
+        midway(1);
         const Pair firstTwo = Maths::tanh(Pair{drive[0], drive[1]});
         const std::array<double, 3> saturated{firstTwo[0], firstTwo[1], Maths::tanh(drive[2])};
         std::array<double, 3> out{};
