@@ -226,9 +226,11 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     };
     KnownSubDivider knownSubDivider[2][2];
 
-    // The fast form runs the filter one sample behind the rest: the four steps of the previous
+    // The fast form runs the filter one sample behind the rest: the twelve parts of the previous
     // sample's filter are spread through this sample's work, so that the modulation and the
-    // oscillators run while the filter's chains of saturations wait. Its gains wait with it.
+    // oscillators run while the filter's chains of saturations wait. Its gains wait with it, and the
+    // last sample's filter is finished before the sub-block ends. The reference form filters each
+    // sample in place.
     bool filterInFlight = false;
     int inFlightIndex = start;
     float inFlightGains[4] = {};
@@ -249,8 +251,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
 
     for (int i = start; i < start + num; ++i)
     {
-        if constexpr (Maths::isFast)
-            runFilterPart(0);
+        runFilterPart(0);
 
         sendSequencerNoteOffs(i, midiOut);
 
@@ -316,8 +317,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             gate = keyGate;
         }
 
-        if constexpr (Maths::isFast)
-            runFilterPart(1);
+        runFilterPart(1);
         vcfEnvelope.processSample<Maths>();
         vcaEnvelope.processSample<Maths>();
         const double vcfLevel = vcfEnvelope.level;
@@ -345,8 +345,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             }
             Lfo::advanceLfo<Maths>(lfoPhase[l], lfoValue[l], lfoWave[l].load(), rate, sampleRate);
         }
-        if constexpr (Maths::isFast)
-            runFilterPart(2);
+        runFilterPart(2);
 
         ModulationSources sources{};
         sources.seq1Cv = currentStepValue[0];
@@ -455,8 +454,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             updateOscillatorPitch();
         }
 
-        if constexpr (Maths::isFast)
-            runFilterPart(3);
+        runFilterPart(3);
         int subDividers[2][2];
         for (int v = 0; v < 2; ++v)
             for (int sub = 0; sub < 2; ++sub)
@@ -491,26 +489,22 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             PatchBay::modulatedResonance(resonanceValue, o.get(Destination::filterResonance));
         filter.driveTarget = PatchBay::modulatedDrive(driveValue, o.get(Destination::filterDrive));
 
-        if constexpr (Maths::isFast)
-            runFilterPart(4);
+        runFilterPart(4);
         const auto out1 =
             vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1], o.get(Destination::vco1Pwm),
                                       snapshot.pwmRouted[0], [&](int point) { runFilterPart(5 + point); });
-        if constexpr (Maths::isFast)
-            runFilterPart(7);
+        runFilterPart(7);
         const auto out2 =
             vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1], o.get(Destination::vco2Pwm),
                                       snapshot.pwmRouted[1], [&](int point) { runFilterPart(8 + point); });
-        if constexpr (Maths::isFast)
-            runFilterPart(10);
+        runFilterPart(10);
 
         float level[6];
         for (int k = 0; k < 6; ++k)
             level[k] =
                 clampUnit(levelRamps[k]->getNextValue() + o.get(Destination::vco1MainLevel + k), 0.0f, 1.0f);
 
-        if constexpr (Maths::isFast)
-            runFilterPart(11);
+        runFilterPart(11);
         filter.smoothTowardTargets();
 
         const float s = ((level[3] * out2.main + level[4] * out2.sub1) + level[5] * out2.sub2) +

@@ -181,10 +181,11 @@ struct LadderFilter
     }
 
     // The same four steps as processHostSample, regrouped for speed, and split so that a caller can
-    // put other work between their halves: beginHostSample, runHostSamplePart for parts 0 to 7, then
-    // finishHostSample. Each step is a chain of five dependent saturations, the latency that bounds
-    // the filter; independent work placed between the parts runs while a chain waits. The sample's
-    // coefficients are fixed in beginHostSample, so new targets and the glide may move in between.
+    // put other work between their pieces: beginHostSample, runHostSamplePart for parts 0 to 11 in
+    // order, then finishHostSample. Each step is a chain of five dependent saturations, the latency
+    // that bounds the filter; independent work placed between the parts runs while a chain waits. The
+    // sample's coefficients are fixed in beginHostSample, so new targets and the glide may move in
+    // between.
     //
     // Cutoff, resonance and drive move only once per host sample, so the coefficients are worked out
     // once for all four steps, and only the fourth output goes through the output saturation. Each
@@ -301,7 +302,7 @@ private:
         double gain1 = 0.0, gain2 = 0.0, gain3 = 0.0, gain4 = 0.0;
         std::array<double, 4> drivenWithBend{};
         std::array<double, 4> y{};
-        std::array<double, 4> held{}; // within a step, from its first half to its second
+        std::array<double, 4> held{}; // within a step, from its first part to its last
         std::array<double, 3> t{};
         double feedbackArgument = 0.0, tracker = 0.0, input = 0.0;
     };

@@ -345,3 +345,35 @@ TEST(LadderFilter, FastMathsFiltersLikeTheReference)
             << c.cutoff << " Hz, resonance " << c.resonance << ", drive " << c.drive;
     }
 }
+
+TEST(LadderFilter, SampleInFlightIsFixedWhenItBegins)
+{
+    // A caller may begin a host sample, then move the targets, the modulation and the glide for the
+    // next one while the twelve parts run: the sample must come out as if filtered in one call.
+    LadderFilter whole = makeFilter(48000.0, 900.0, 0.9, 2.5);
+    LadderFilter split = whole;
+    NoiseSource noise;
+    for (int n = 0; n < 4800; ++n)
+    {
+        const double x = 0.8 * (2.0 * ((n % 160) / 160.0) - 1.0) + 0.2 * noise.next();
+        const double octaves = 2.0 * std::sin(2.0 * pi * 3.0 * n / 48000.0);
+        const double cutoff = 300.0 + 50.0 * (n % 97);
+        const double y = whole.processHostSample<FastMaths>(x);
+        whole.setTargets(cutoff, 0.5 + 0.4 * std::sin(n * 0.01), 1.0 + (n % 7) * 0.4);
+        whole.cutoffModOctaves = octaves;
+        whole.smoothTowardTargets();
+
+        split.beginHostSample<FastMaths>(x);
+        for (int part = 0; part < LadderFilter::hostSampleParts; ++part)
+        {
+            split.runHostSamplePart<FastMaths>(part);
+            if (part == 4)
+            {
+                split.setTargets(cutoff, 0.5 + 0.4 * std::sin(n * 0.01), 1.0 + (n % 7) * 0.4);
+                split.cutoffModOctaves = octaves;
+                split.smoothTowardTargets();
+            }
+        }
+        ASSERT_EQ(split.finishHostSample<FastMaths>(), y) << "sample " << n;
+    }
+}
