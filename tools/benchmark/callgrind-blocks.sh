@@ -25,8 +25,9 @@ valgrind --tool=callgrind --callgrind-out-file="$dir/blocks.out" --dump-instr=no
 
 # One dump per block, numbered in render order; the last file holds what ran after the last block.
 mapfile -t renders < <(grep "real-time factor" "$dir/benchmark.log" | sed 's/:.*//')
-mapfile -t counts < <(for f in $(ls "$dir"/blocks.out.* | sort -t. -k3 -n); do
-    sed -n 's/^summary: *//p; s/^totals: *//p' "$f" | head -1
+# Sorted by the dump number alone: the temporary folder's name may hold dots of its own.
+mapfile -t counts < <(for n in $(ls "$dir" | sed -n 's/^blocks\.out\.\([0-9]*\)$/\1/p' | sort -n); do
+    sed -n 's/^summary: *//p; s/^totals: *//p' "$dir/blocks.out.$n" | head -1
 done)
 if [ "${#renders[@]}" -eq 0 ] || [ "${#counts[@]}" -eq 0 ]; then
     echo "no block counts: see $dir" >&2
