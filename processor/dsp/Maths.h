@@ -55,50 +55,105 @@ struct FastMaths
     // Two doubles in one SSE register: independent evaluations side by side, at the cost of one.
     using Pair = double __attribute__((vector_size(16)));
 
-    // Absolute error at most 4e-10 for every x (measured 3.8e-10), and |result| < 1.
-    // A (11, 10) rational minimax fit on [-11, 11] in the odd form x P(x^2) / Q(x^2), with the input
-    // clamped to that range (tanh(11) is 1 - 5.6e-10). One division and no branch, so it is also short
-    // on a chain of dependent evaluations, as in the ladder filter. The Pair form gives each lane the
-    // value the scalar form gives.
-    template <typename T>
-    static T splat(double value) noexcept
+    // tanh with an absolute error of at most 4e-10 for every x; odd, |result| < 1, NaN passes through.
+    //
+    // The scalar form is piecewise and has no division: below 1 an odd polynomial x P(x^2) of degree
+    // 17 (measured error 2.6e-10), then a polynomial in |x| - middle on each of [1, 2), [2, 3), [3, 5)
+    // and [5, 7), each interpolating tanh at Chebyshev points that include both ends, so the pieces
+    // meet without a step (1.6e-10, 5.3e-11, 1.3e-11, 1.5e-10), and from 7 on 1 - 2q(1 - q) with
+    // q = e^(-2|x|), short of the series by 2q^3 < 1e-18, held from 18 on, where it is the largest
+    // double below 1. The piece is picked by comparisons the processor predicts well, as a filter's
+    // arguments move little from one sample to the next, so a chain of dependent evaluations waits
+    // only for the polynomials: that chain is what bounds the ladder filter.
+    //
+    // The pair form is a (11, 10) rational minimax fit on [-11, 11] in the odd form x P(x^2) / Q(x^2),
+    // with the input clamped to that range (tanh(11) is 1 - 5.6e-10), measured error 3.8e-10. One
+    // division and no branch, so both lanes stay in one register.
+    static double tanh(double x) noexcept
     {
-        if constexpr (std::is_same_v<T, double>)
-            return value;
-        else
-            return T{value, value};
+        const double a = std::fabs(x);
+        if (a < 1.0)
+        {
+            const double* c = tanhNearZero;
+            const double z = x * x;
+            const double z2 = z * z;
+            const double z4 = z2 * z2;
+            const double z8 = z4 * z4;
+            return x * (((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
+                        z4 * ((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z8 * c[8]);
+        }
+        if (a < tanhPieces[tanhPieceCount - 1].upper)
+        {
+            int k = 0;
+            while (!(a < tanhPieces[k].upper))
+                ++k;
+            const double* c = tanhPieces[k].c;
+            const double u = a - tanhPieces[k].middle;
+            const double u2 = u * u;
+            const double u4 = u2 * u2;
+            const double u8 = u4 * u4;
+            const double low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
+            const double middle = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
+            const double high = (c[8] + c[9] * u) + u2 * c[10];
+            return std::copysign((low + u4 * middle) + u8 * high, x);
+        }
+        if (a >= tanhPieces[tanhPieceCount - 1].upper)
+        {
+            const double q = exp(-2.0 * (a < 18.0 ? a : 18.0));
+            return std::copysign(1.0 - 2.0 * q * (1.0 - q), x);
+        }
+        return x; // NaN
     }
 
-    static double tanh(double x) noexcept { return rationalTanh(x); }
-    static Pair tanh(Pair x) noexcept { return rationalTanh(x); }
-
-    // x < -limit ? -limit : (x > limit ? limit : x), NaN passing through. The pair form as one max and
-    // one min instruction, which treat NaN the same way (a NaN second operand is returned as it is).
-    static double clampToLimit(double x, double limit) noexcept
-    {
-        return x < -limit ? -limit : (x > limit ? limit : x);
-    }
-    static Pair clampToLimit(Pair x, double limit) noexcept
-    {
-        return _mm_min_pd(_mm_set1_pd(limit), _mm_max_pd(_mm_set1_pd(-limit), x));
-    }
-
-    template <typename T>
-    static T rationalTanh(T x) noexcept
+    static Pair tanh(Pair x) noexcept
     {
         constexpr double limit = 11.0;
         constexpr double p0 = 0.9999999980155183, p1 = 0.14019293680377834, p2 = 0.004320099376304677,
                          p3 = 3.9602657761964393e-05, p4 = 9.651109299868577e-08, p5 = 2.822920942321795e-11;
         constexpr double q1 = 0.4735262616276492, q2 = 0.028828863871188597, q3 = 0.00048063607447591144,
                          q4 = 2.360355573595431e-06, q5 = 2.4250573308838224e-09;
-        const T clamped = clampToLimit(x, limit);
-        const T z = clamped * clamped;
-        const T z2 = z * z;
-        const T z4 = z2 * z2;
-        const T p = (p0 + p1 * z) + z2 * (p2 + p3 * z) + z4 * (p4 + p5 * z);
-        const T q = (1.0 + q1 * z) + z2 * (q2 + q3 * z) + z4 * (q4 + q5 * z);
+        // One max and one min instruction: a NaN second operand is returned as it is.
+        const Pair clamped = _mm_min_pd(_mm_set1_pd(limit), _mm_max_pd(_mm_set1_pd(-limit), x));
+        const Pair z = clamped * clamped;
+        const Pair z2 = z * z;
+        const Pair z4 = z2 * z2;
+        const Pair p = (p0 + p1 * z) + z2 * (p2 + p3 * z) + z4 * (p4 + p5 * z);
+        const Pair q = (1.0 + q1 * z) + z2 * (q2 + q3 * z) + z4 * (q4 + q5 * z);
         return clamped * p / q;
     }
+
+    static constexpr double tanhNearZero[9] = {
+        0.99999999963022528,   -0.33333327327996481,    0.13333171156783401,
+        -0.053951196443120657, 0.021778231247327537,    -0.0085825895114702372,
+        0.0030649014406892959, -0.00083321623910689951, 0.00011958780648289359};
+    struct TanhPiece
+    {
+        double upper, middle;
+        double c[11]; // in powers of |x| - middle, unused ones 0
+    };
+    static constexpr int tanhPieceCount = 4;
+    static constexpr TanhPiece tanhPieces[tanhPieceCount] = {
+        {2.0,
+         1.5,
+         {0.90514825364486644, 0.18070664202956114, -0.16356629915076597, 0.087815991726662037,
+          -0.024964548682245984, -0.0026555582254190393, 0.0070934613283482468, -0.0039998206541189436,
+          0.0010221325896240942, 0.00032095888246977329, -0.00036309752560371645}},
+        {3.0,
+         2.5,
+         {0.98661429820453277, 0.026592226667548051, -0.026236279771233349, 0.017021007162747609,
+          -0.0080475053918064815, 0.0028572183366786283, -0.00072181411515253564, 8.0081284359229947e-05,
+          4.7629334119101637e-05, -3.3859438569730051e-05}},
+        {5.0,
+         4.0,
+         {0.99932929973906704, 0.0013409508085000449, -0.0013400512384334806, 0.00089216680402095711,
+          -0.00044488798091379296, 0.00017700873857127838, -5.8356776405259431e-05, 1.6287659315060429e-05,
+          -3.9078078076069412e-06, 8.1127752499910965e-07, -1.1696084411260339e-07}},
+        {7.0,
+         6.0,
+         {0.99998771165079557, 2.4575365858668792e-05, -2.4576013486699766e-05, 1.6396716571488131e-05,
+          -8.1940221158344824e-06, 3.2365505029695937e-06, -1.0840637920808675e-06, 3.5770774164375862e-07,
+          -8.6948131053972902e-08}},
+    };
 
     // Relative error at most 1e-15 for x in [-1022, 1023] (the Taylor remainder of the degree-12
     // polynomial on [-0.5, 0.5] is 2.4e-16, the rest is rounding). Beyond that range the input is

@@ -16,6 +16,7 @@ constexpr long double twoPiLong = 6.283185307179586476925286766559005768L;
 TEST(FastMaths, TanhStaysWithinItsErrorBoundEverywhere)
 {
     double worst = 0.0;
+    double worstPair = 0.0;
     double previous = -1.0;
     for (int i = -4000000; i <= 4000000; ++i)
     {
@@ -26,8 +27,18 @@ TEST(FastMaths, TanhStaysWithinItsErrorBoundEverywhere)
         ASSERT_GE(y, previous) << "not monotonic at " << x;
         ASSERT_EQ(FastMaths::tanh(-x), -y) << "not odd at " << x;
         previous = y;
+        if (i % 16 == 0)
+        {
+            // The pair form, with the same bound, in both lanes.
+            const FastMaths::Pair pair = FastMaths::tanh(FastMaths::Pair{x, -x});
+            worstPair =
+                std::max(worstPair, double(std::fabs(pair[0] - std::tanh(static_cast<long double>(x)))));
+            ASSERT_EQ(pair[1], -pair[0]) << "pair not odd at " << x;
+            ASSERT_LT(std::fabs(pair[0]), 1.0) << x;
+        }
     }
     EXPECT_LE(worst, 4.0e-10);
+    EXPECT_LE(worstPair, 4.0e-10);
 
     // Far out, at the extremes and at the smallest inputs.
     const double special[] = {1.0e-300,
@@ -37,8 +48,13 @@ TEST(FastMaths, TanhStaysWithinItsErrorBoundEverywhere)
                               std::numeric_limits<double>::max(),
                               std::numeric_limits<double>::infinity()};
     for (const double x : special)
+    {
         EXPECT_NEAR(FastMaths::tanh(x), std::tanh(x), 4.0e-10) << x;
+        EXPECT_NEAR(FastMaths::tanh(FastMaths::Pair{x, x})[0], std::tanh(x), 4.0e-10) << x;
+    }
     EXPECT_EQ(FastMaths::tanh(0.0), 0.0);
+    EXPECT_TRUE(std::isnan(FastMaths::tanh(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(FastMaths::tanh(FastMaths::Pair{std::nan(""), 0.0})[0]));
 }
 
 TEST(FastMaths, Exp2StaysWithinItsRelativeErrorBound)
