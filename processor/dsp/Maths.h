@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-#include <type_traits>
 
 struct SinCos
 {
@@ -82,27 +81,26 @@ struct FastMaths
             return x * (((c[0] + c[1] * z) + z2 * (c[2] + c[3] * z)) +
                         z4 * ((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z)) + z8 * c[8]);
         }
-        if (a < tanhPieces[tanhPieceCount - 1].upper)
-        {
-            int k = 0;
-            while (!(a < tanhPieces[k].upper))
-                ++k;
-            const double* c = tanhPieces[k].c;
-            const double u = a - tanhPieces[k].middle;
-            const double u2 = u * u;
-            const double u4 = u2 * u2;
-            const double u8 = u4 * u4;
-            const double low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
-            const double middle = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
-            const double high = (c[8] + c[9] * u) + u2 * c[10];
-            return std::copysign((low + u4 * middle) + u8 * high, x);
-        }
-        if (a >= tanhPieces[tanhPieceCount - 1].upper)
+        const double top = tanhPieces[tanhPieceCount - 1].upper;
+        if (a >= top)
         {
             const double q = exp(-2.0 * (a < 18.0 ? a : 18.0));
             return std::copysign(1.0 - 2.0 * q * (1.0 - q), x);
         }
-        return x; // NaN
+        if (!(a < top))
+            return x; // NaN
+        int k = 0;
+        while (!(a < tanhPieces[k].upper))
+            ++k;
+        const double* c = tanhPieces[k].c;
+        const double u = a - tanhPieces[k].middle;
+        const double u2 = u * u;
+        const double u4 = u2 * u2;
+        const double u8 = u4 * u4;
+        const double low = (c[0] + c[1] * u) + u2 * (c[2] + c[3] * u);
+        const double middle = (c[4] + c[5] * u) + u2 * (c[6] + c[7] * u);
+        const double high = (c[8] + c[9] * u) + u2 * c[10];
+        return std::copysign((low + u4 * middle) + u8 * high, x);
     }
 
     static Pair tanh(Pair x) noexcept
