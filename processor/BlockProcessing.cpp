@@ -22,6 +22,7 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
     std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
     std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
     std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
 
     vco1.prepare(hostRate);
@@ -131,6 +132,7 @@ void QDVostrelAudioProcessor::applyPendingVoiceReset()
     std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
     std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
     std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
     std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
     std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);
 
@@ -153,6 +155,7 @@ void QDVostrelAudioProcessor::applyResetAllTail()
     std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
     std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
     std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
+    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
     std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
     std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
     std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);

@@ -328,6 +328,9 @@ public:
     int rhythmGateCountdown[8]{};
     bool patchEventHigh[8]{};
     float modPitchOffset[2]{};
+    // The envelope-time offsets of the last sample (VCF attack, VCF decay, VCA attack, VCA decay):
+    // a sub-block's first sample runs with them, so a route to a time does not hear the block size.
+    float envelopeTimeOffset[4]{};
 
     // Published for the editor.
     std::atomic<int> currentSeqStep[2]{{0}, {0}};
@@ -485,6 +488,7 @@ private:
     void sendSequencerNoteOn(int voice, int position, int length, juce::MidiBuffer& midiOut);
     int sequencerMidiNote(int voice) const;
     void latchStepOctaves(const SubBlockSnapshot& snapshot, const ClockTick& tick);
+    void applyEnvelopeTimes(const float knobTimes[4]);
 
     void createParameters();
     void bindParameters();

@@ -176,8 +176,8 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     smoothedMaster.setTargetValue(masterVolume.load());
 
     filter.setTargets(filterCutoff.load(), filterResonance.load(), filterDrive.load());
-    vcfEnvelope.setTimes(vcfAttack.load(), vcfDecay.load());
-    vcaEnvelope.setTimes(vcaAttack.load(), vcaDecay.load());
+    const float envelopeTimes[4] = {vcfAttack.load(), vcfDecay.load(), vcaAttack.load(), vcaDecay.load()};
+    applyEnvelopeTimes(envelopeTimes);
 
     const float normaliser = 1.0f / std::tanh(1.18f);
     takeSnapshot(snapshot);
@@ -203,8 +203,11 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     const float driveValue = filterDrive.load();
     const bool assignOsc[2] = {seq1AssignOsc.load(), seq2AssignOsc.load()};
     const bool follows = vco2FollowsSeq1.load();
-    const float envelopeTimes[4] = {vcfAttack.load(), vcfDecay.load(), vcaAttack.load(), vcaDecay.load()};
     const int numChannels = buffer.getNumChannels();
+
+    bool storedEnvelopeTimeOffsets = false;
+    for (const float offset : envelopeTimeOffset)
+        storedEnvelopeTimeOffsets = storedEnvelopeTimeOffsets || offset != 0.0f;
 
     // Without an event route every edge flag would be cleared on every sample.
     if (Maths::isFast && !snapshot.anyEventRoute)
@@ -429,15 +432,19 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
             w[1] = PatchBay::modulatedStepValue(currentStepValue[1], o, 1, currentSeqStep[1].load());
         }
 
-        // Unmodulated, the exp/log pair of the time is the identity, and the prologue's times stand.
+        // The times take effect from the next sample. Without a route the offsets are 0 and the
+        // knob times stand: the fast form sets them again only once stored offsets were cleared.
         if (!Maths::isFast || snapshot.anyEnvelopeTimeRoute)
         {
-            vcfEnvelope.setTimes(
-                PatchBay::modulatedEnvelopeTime(envelopeTimes[0], o.get(Destination::vcfAttack), 0.001f),
-                PatchBay::modulatedEnvelopeTime(envelopeTimes[1], o.get(Destination::vcfDecay), 0.005f));
-            vcaEnvelope.setTimes(
-                PatchBay::modulatedEnvelopeTime(envelopeTimes[2], o.get(Destination::vcaAttack), 0.001f),
-                PatchBay::modulatedEnvelopeTime(envelopeTimes[3], o.get(Destination::vcaDecay), 0.005f));
+            for (int k = 0; k < 4; ++k)
+                envelopeTimeOffset[k] = o.get(Destination::vcfAttack + k);
+            applyEnvelopeTimes(envelopeTimes);
+        }
+        else if (storedEnvelopeTimeOffsets)
+        {
+            std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
+            applyEnvelopeTimes(envelopeTimes);
+            storedEnvelopeTimeOffsets = false;
         }
 
         SequencerMath::SequencerPitchOffsets pitch;
@@ -543,6 +550,14 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
 
     lfoDisplayValue[0].store(lfoValue[0]);
     lfoDisplayValue[1].store(lfoValue[1]);
+}
+
+void QDVostrelAudioProcessor::applyEnvelopeTimes(const float knobTimes[4])
+{
+    const auto time = [&](int k, float minimum)
+    { return PatchBay::modulatedEnvelopeTime(knobTimes[k], envelopeTimeOffset[k], minimum); };
+    vcfEnvelope.setTimes(time(0, PatchBay::minimumAttackTime), time(1, PatchBay::minimumDecayTime));
+    vcaEnvelope.setTimes(time(2, PatchBay::minimumAttackTime), time(3, PatchBay::minimumDecayTime));
 }
 
 void QDVostrelAudioProcessor::latchStepOctaves(const SubBlockSnapshot& snapshot, const ClockTick& tick)

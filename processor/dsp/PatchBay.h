@@ -302,6 +302,9 @@ struct PatchBay
             SequencerMath::clampOrFallback(minimum, 1e-6f, maximumEnvelopeTime, minimumAttackTime);
         const float base = SequencerMath::clampOrFallback(baseTime, low, maximumEnvelopeTime, low);
         const float amount = SequencerMath::clampOrFallback(modulation, -1.0f, 1.0f, 0.0f);
+        // Unmodulated, the knob's time itself: exp(ln b) in single precision is not always b.
+        if (amount == 0.0f)
+            return base;
         const float limit = amount >= 0.0f ? maximumEnvelopeTime : low;
         const float logBase = std::log(base);
         return std::exp((std::log(limit) - logBase) * std::fabs(amount) + logBase);

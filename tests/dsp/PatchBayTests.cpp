@@ -375,6 +375,17 @@ TEST(PatchBay, ModulatedEnvelopeTime)
         EXPECT_NEAR(PatchBay::modulatedEnvelopeTime(c.base, c.modulation, c.minimum), c.expected,
                     c.expected * 1e-5f)
             << c.base << " s, offset " << c.modulation;
+
+    // Unmodulated, every knob time comes back exactly, also where exp(ln b) in single precision is
+    // not b: a sub-block's first sample and every other one then run with one time.
+    int notRoundTripping = 0;
+    for (float base = attack; base < 10.0f; base *= 1.0137f)
+    {
+        notRoundTripping += std::exp(std::log(base)) != base;
+        EXPECT_EQ(PatchBay::modulatedEnvelopeTime(base, 0.0f, attack), base) << base << " s";
+        EXPECT_EQ(PatchBay::modulatedEnvelopeTime(base, -0.0f, attack), base) << base << " s";
+    }
+    EXPECT_GT(notRoundTripping, 0);
 }
 
 TEST(PatchBay, OffsetsAppliedToTheVoice)

@@ -43,6 +43,12 @@ enum class Form
     reference
 };
 
+const char* formName(Form form)
+{
+    return form == Form::wide ? "fast form (AVX2 and FMA)"
+                              : (form == Form::plain ? "fast form (x86-64)" : "reference form");
+}
+
 // Notes at awkward places: the first and last sample of a block and next to each other, so that the
 // engine renders sub-blocks of one sample and the filter running behind the rest is cut short.
 std::vector<std::pair<long, juce::MidiMessage>> awkwardNotes()
@@ -59,7 +65,8 @@ std::vector<std::pair<long, juce::MidiMessage>> awkwardNotes()
 }
 
 Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form, double seconds,
-              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {})
+              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {},
+              const std::vector<BenchmarkPatches::ParameterSetting>& settings = {})
 {
     QDVostrelAudioProcessor processor;
     processor.useReferenceMaths = form == Form::reference;
@@ -69,6 +76,8 @@ Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form,
     {
         EXPECT_TRUE(BenchmarkPatches::applySettings(processor, everyRouteKind));
     }
+    for (const auto& setting : settings)
+        processor.setParameterById(setting.id, setting.value);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
 
@@ -145,20 +154,71 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
     }
 }
 
-// The fast form runs each sample's filter during the next sample's work and finishes it at the end
-// of every sub-block: how the host cuts the blocks and where the notes fall changes no sample.
-TEST(SameSound, FastFormIsTheSameWhateverTheBlockSize)
+// The gate stretching the amplifier's attack to 10 s: a route to an envelope time whose sound
+// once changed with the host's buffer size.
+constexpr BenchmarkPatches::ParameterSetting gateToVcaAttack[] = {
+    {"patch1_source", 11.0f}, {"patch1_destination", 44.0f}, {"patch1_amount", 1.0f}, // Gate -> VCA ATTACK
+};
+
+// How the host cuts the blocks and where the notes fall changes no sample, in either form: the fast
+// form finishes the filter running one sample behind at the end of every sub-block, and a sub-block's
+// first sample keeps the envelope times the routes gave the sample before.
+TEST(SameSound, AnyBlockSizeGivesTheSameSamples)
 {
+    struct Case
+    {
+        const char* name;
+        BenchmarkPatches::Patch patch;
+        std::vector<BenchmarkPatches::ParameterSetting> routes;
+    };
+    const Case cases[] = {
+        {"heavy", BenchmarkPatches::Patch::heavy, {}},
+        {"every route kind",
+         BenchmarkPatches::Patch::powerOn,
+         {std::begin(everyRouteKind), std::end(everyRouteKind)}},
+        {"gate to VCA attack",
+         BenchmarkPatches::Patch::powerOn,
+         {std::begin(gateToVcaAttack), std::end(gateToVcaAttack)}},
+    };
     const auto notes = awkwardNotes();
     const size_t length = size_t(rate); // one second
-    const auto firstSecond = [&](Form form, int size)
+    for (const auto& c : cases)
+        for (const Form form : {Form::reference, Form::wide, Form::plain})
+        {
+            if (form == Form::wide && !QDVostrelAudioProcessor::hasWideInstructions())
+                continue;
+            const auto firstSecond = [&](int size)
+            {
+                Render r = render(c.patch, false, form, 1.0, size, notes, c.routes);
+                r.left.resize(length);
+                return r.left;
+            };
+            const std::vector<float> whole = firstSecond(512);
+            for (const int size : {1, 7, 64, 4096})
+                EXPECT_EQ(firstSecond(size), whole)
+                    << c.name << ", " << formName(form) << ", blocks of " << size;
+        }
+}
+
+// The route stretches the attack the same way whatever the block size: to the 10 s the route asks
+// for, not to a time that depends on how often a block restarts it.
+TEST(SameSound, ARouteToAnAttackTimeStretchesIt)
+{
+    const std::vector<BenchmarkPatches::ParameterSetting> routes(std::begin(gateToVcaAttack),
+                                                                 std::end(gateToVcaAttack));
+    const std::vector<std::pair<long, juce::MidiMessage>> heldNote = {
+        {0, juce::MidiMessage::noteOn(1, 60, juce::uint8(127))}};
+    for (const int size : {1, 512, 4096})
     {
-        std::vector<float> left = render(BenchmarkPatches::Patch::heavy, false, form, 1.0, size, notes).left;
-        left.resize(length);
-        return left;
-    };
-    const std::vector<float> whole = firstSecond(Form::plain, 512);
-    for (const int size : {1, 7, 64})
-        EXPECT_EQ(firstSecond(Form::plain, size), whole) << "blocks of " << size;
-    EXPECT_LT(differenceDb(whole, firstSecond(Form::reference, 512)), -60.0);
+        const Render r =
+            render(BenchmarkPatches::Patch::powerOn, false, Form::reference, 2.0, size, heldNote, routes);
+        // Half a second into a 10 s attack the voice is still far below the level it reaches after 2 s.
+        float early = 0.0f, late = 0.0f;
+        for (size_t i = 0; i < size_t(rate / 2); ++i)
+            early = std::max(early, std::abs(r.left[i]));
+        for (size_t i = size_t(rate * 1.5); i < size_t(rate * 2); ++i)
+            late = std::max(late, std::abs(r.left[i]));
+        EXPECT_LT(early, late * 0.5f) << "blocks of " << size;
+        EXPECT_GT(late, 0.0f) << "blocks of " << size;
+    }
 }
