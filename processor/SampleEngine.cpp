@@ -8,9 +8,14 @@ namespace
 {
 namespace Destination = PatchDestination;
 
-float clampUnit(float v, float lo, float hi)
+// The mix goes through tanhf(1.18 x mix), normalised so a full-scale mix comes out at full scale.
+constexpr float mixDrive = 1.18f;
+// The amplifier's fixed gain after the filter, envelope, velocity and master.
+constexpr float outputGain = 0.44f;
+
+float keytrackOf(int note)
 {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return clampOrFallback((note - 60) / 24.0f, -1.0f, 1.0f, 0.0f);
 }
 } // namespace
 
@@ -75,7 +80,7 @@ QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapsh
     sources.vcfEg = float(vcfEnvelope.level);
     sources.vcaEg = float(vcaEnvelope.level);
     sources.velocity = velocity;
-    sources.keytrack = clampUnit((lastNote - 60) / 24.0f, -1.0f, 1.0f);
+    sources.keytrack = keytrackOf(lastNote);
     sources.gate = gate ? 1.0f : 0.0f;
     for (int r = 0; r < 8; ++r)
         sources.rhythmGate[r] = rhythmGateCountdown[r] > 0 ? 1.0f : 0.0f;
@@ -179,7 +184,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     const float envelopeTimes[4] = {vcfAttack.load(), vcfDecay.load(), vcaAttack.load(), vcaDecay.load()};
     applyEnvelopeTimes(envelopeTimes);
 
-    const float normaliser = 1.0f / std::tanh(1.18f);
+    const float normaliser = 1.0f / std::tanh(mixDrive);
     takeSnapshot(snapshot);
 
     const bool sync = dawSync.load();
@@ -247,7 +252,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     {
         const double y = filter.finishHostSample<Maths>();
         const float out =
-            float(y) * inFlightGains[0] * inFlightGains[1] * 0.44f * inFlightGains[2] * inFlightGains[3];
+            float(y) * inFlightGains[0] * inFlightGains[1] * outputGain * inFlightGains[2] * inFlightGains[3];
         for (int c = 0; c < numChannels; ++c)
             buffer.setSample(c, inFlightIndex, out);
     };
@@ -356,7 +361,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         sources.vcfEg = float(vcfLevel);
         sources.vcaEg = vcaLevel;
         sources.velocity = velocity;
-        sources.keytrack = clampUnit((lastNote - 60) / 24.0f, -1.0f, 1.0f);
+        sources.keytrack = keytrackOf(lastNote);
         sources.gate = gate ? 1.0f : 0.0f;
         sources.lfo1 = lfoValue[0];
         sources.lfo2 = lfoValue[1];
@@ -508,18 +513,19 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
 
         float level[6];
         for (int k = 0; k < 6; ++k)
-            level[k] =
-                clampUnit(levelRamps[k]->getNextValue() + o.get(Destination::vco1MainLevel + k), 0.0f, 1.0f);
+            level[k] = PatchBay::modulatedLevel(levelRamps[k]->getNextValue(),
+                                                o.get(Destination::vco1MainLevel + k));
 
         runFilterPart(11);
         filter.smoothTowardTargets();
 
         const float s = ((level[3] * out2.main + level[4] * out2.sub1) + level[5] * out2.sub2) +
                         ((out1.main * level[0] + level[1] * out1.sub1) + level[2] * out1.sub2);
-        const float saturated = Maths::isFast ? float(Maths::tanh(double(s * 1.18f))) : std::tanh(s * 1.18f);
+        const float saturated =
+            Maths::isFast ? float(Maths::tanh(double(s * mixDrive))) : std::tanh(s * mixDrive);
         const float x = saturated * normaliser;
 
-        const float master = clampUnit(1.0f + o.get(Destination::masterVolume), 0.0f, 2.0f);
+        const float master = PatchBay::masterVolumeFactor(o.get(Destination::masterVolume));
         if constexpr (Maths::isFast)
         {
             if (filterInFlight)
@@ -535,7 +541,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
         else
         {
             const double y = filter.processHostSample<Maths>(x);
-            const float out = float(y) * vcaLevel * smoothedVelocity.getNextValue() * 0.44f *
+            const float out = float(y) * vcaLevel * smoothedVelocity.getNextValue() * outputGain *
                               smoothedMaster.getNextValue() * master;
             for (int c = 0; c < numChannels; ++c)
                 buffer.setSample(c, i, out);
@@ -604,8 +610,8 @@ void QDVostrelAudioProcessor::sendSequencerNoteOn(int voice, int position, int l
     if (midiOutNote[voice] >= 0)
         midiOut.addEvent(juce::MidiMessage::noteOff(voice + 1, midiOutNote[voice], juce::uint8(0)), position);
     const int note = sequencerMidiNote(voice);
-    const int noteVelocity =
-        juce::jlimit(1, 127, SequencerMath::roundToIntTiesToEven(clampUnit(velocity, 0.0f, 1.0f) * 127.0f));
+    const int noteVelocity = juce::jlimit(
+        1, 127, SequencerMath::roundToIntTiesToEven(clampOrFallback(velocity, 0.0f, 1.0f, 1.0f) * 127.0f));
     midiOut.addEvent(juce::MidiMessage::noteOn(voice + 1, note, juce::uint8(noteVelocity)), position);
     midiOutNote[voice] = note;
     midiOutCountdown[voice] = juce::jmax(1, length);

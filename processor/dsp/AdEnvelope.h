@@ -16,6 +16,11 @@ struct AdEnvelope
     static constexpr std::int32_t holdStage = 2;
     static constexpr std::int32_t decayStage = 3;
 
+    // The time ranges of the knobs and of the patch bay's time routes, in seconds.
+    static constexpr double minimumAttackTime = 0.001;
+    static constexpr double minimumDecayTime = 0.005;
+    static constexpr double maximumTime = 10.0;
+
     double sampleRate = 44100.0;
     double attackTime = 0.005; // seconds
     double decayTime = 0.3;    // seconds
@@ -34,8 +39,8 @@ struct AdEnvelope
 
     void setTimes(double attack, double decay) noexcept
     {
-        attackTime = std::clamp(attack, 0.001, 10.0);
-        decayTime = std::clamp(decay, 0.005, 10.0);
+        attackTime = std::clamp(attack, minimumAttackTime, maximumTime);
+        decayTime = std::clamp(decay, minimumDecayTime, maximumTime);
     }
 
     // An envelope already in its attack only changes mode; from any other stage a new attack rises

@@ -42,18 +42,10 @@ enum Wave : std::int32_t
     sawDown = 2
 };
 
-// NaN-safe clamp for knob-like values: a NaN lands on the fallback instead of poisoning a phase.
-inline float clampKnob(float value, float low, float high, float fallback) noexcept
-{
-    if (value != value)
-        return fallback;
-    return value < low ? low : (value > high ? high : value);
-}
-
 // The division nearest to the knob. On a tie the lower index, the slower division, wins.
 inline std::int32_t lfoSyncIndex(float knobValue) noexcept
 {
-    const float value = clampKnob(knobValue, 0.0f, 1.0f, 0.0f);
+    const float value = clampOrFallback(knobValue, 0.0f, 1.0f, 0.0f);
     std::int32_t nearest = 0;
     float nearestDistance = std::fabs(value - lfoSyncPositions[0]);
     for (std::int32_t index = 1; index < syncDivisionCount; ++index)
@@ -72,9 +64,9 @@ inline std::int32_t lfoSyncIndex(float knobValue) noexcept
 // modulation steps between divisions rather than detuning one.
 inline float modulatedRateKnob(float knobValue, float modulation) noexcept
 {
-    const float knob = clampKnob(knobValue, 0.0f, 1.0f, 0.0f);
-    const float offset = clampKnob(modulation, -1.0f, 1.0f, 0.0f) * rateModulationDepth;
-    return clampKnob(knob + offset, 0.0f, 1.0f, 0.0f);
+    const float knob = clampOrFallback(knobValue, 0.0f, 1.0f, 0.0f);
+    const float offset = clampOrFallback(modulation, -1.0f, 1.0f, 0.0f) * rateModulationDepth;
+    return clampOrFallback(knob + offset, 0.0f, 1.0f, 0.0f);
 }
 
 // Rate in Hz. The caller passes knob 0 and synced false for an LFO index outside 0..1.

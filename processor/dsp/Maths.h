@@ -16,6 +16,15 @@
 #include <cstring>
 #include <emmintrin.h>
 
+// The one clamp of levels, offsets, amounts and knob values: a NaN lands on the fallback instead of
+// passing through into a level, a phase or an integer conversion.
+inline float clampOrFallback(float value, float low, float high, float fallback) noexcept
+{
+    if (value != value)
+        return fallback;
+    return value < low ? low : (high < value ? high : value);
+}
+
 struct SinCos
 {
     double sin = 0.0;

@@ -5,6 +5,7 @@
 // through 0.5. The matrix is stateless apart from one edge flag per route, which the processor
 // owns and passes in; the helpers at the end turn offsets into the values the voice uses.
 
+#include "processor/dsp/AdEnvelope.h"
 #include "processor/dsp/SequencerMath.h"
 
 #include <array>
@@ -85,7 +86,6 @@ struct ModulationSources
     // Indexes below the range read 0, above it the last source.
     float getValue(std::int32_t index) const noexcept
     {
-        using SequencerMath::clampOrFallback;
         if (index < 1)
             return 0.0f;
         if (index > PatchSource::last)
@@ -168,18 +168,16 @@ struct PatchBay
 {
     static constexpr int routeCount = 8;
     static constexpr float eventThreshold = 0.5f;
-    static constexpr float minimumAttackTime = 0.001f; // seconds
-    static constexpr float minimumDecayTime = 0.005f;  // seconds
-    static constexpr float maximumEnvelopeTime = 10.0f;
+    // The envelope's time ranges in single precision, as the time routes work.
+    static constexpr float minimumAttackTime = static_cast<float>(AdEnvelope::minimumAttackTime);
+    static constexpr float minimumDecayTime = static_cast<float>(AdEnvelope::minimumDecayTime);
+    static constexpr float maximumEnvelopeTime = static_cast<float>(AdEnvelope::maximumTime);
 
     using RouteSources = std::int32_t[routeCount];
     using RouteDestinations = std::int32_t[routeCount];
     using RouteAmounts = float[routeCount];
 
-    static float clampedAmount(float amount) noexcept
-    {
-        return SequencerMath::clampOrFallback(amount, -1.0f, 1.0f, 0.0f);
-    }
+    static float clampedAmount(float amount) noexcept { return clampOrFallback(amount, -1.0f, 1.0f, 0.0f); }
 
     // Routes to one destination sum first and the sum is clamped, so two full routes give the same
     // offset as one.
@@ -192,7 +190,7 @@ struct PatchBay
             offsets.add(routeDestinations[k],
                         sources.getValue(routeSources[k]) * clampedAmount(routeAmounts[k]));
         for (float& value : offsets.values)
-            value = SequencerMath::clampOrFallback(value, -1.0f, 1.0f, 0.0f);
+            value = clampOrFallback(value, -1.0f, 1.0f, 0.0f);
         return offsets;
     }
 
@@ -238,7 +236,7 @@ struct PatchBay
         for (int k = 0; k < routes.count; ++k)
         {
             float& value = offsets.values[routes.slot[k]];
-            value = SequencerMath::clampOrFallback(value, -1.0f, 1.0f, 0.0f);
+            value = clampOrFallback(value, -1.0f, 1.0f, 0.0f);
         }
         return offsets;
     }
@@ -298,10 +296,9 @@ struct PatchBay
     // -1 the stage's minimum, so equal steps of offset sound like equal steps of time.
     static float modulatedEnvelopeTime(float baseTime, float modulation, float minimum) noexcept
     {
-        const float low =
-            SequencerMath::clampOrFallback(minimum, 1e-6f, maximumEnvelopeTime, minimumAttackTime);
-        const float base = SequencerMath::clampOrFallback(baseTime, low, maximumEnvelopeTime, low);
-        const float amount = SequencerMath::clampOrFallback(modulation, -1.0f, 1.0f, 0.0f);
+        const float low = clampOrFallback(minimum, 1e-6f, maximumEnvelopeTime, minimumAttackTime);
+        const float base = clampOrFallback(baseTime, low, maximumEnvelopeTime, low);
+        const float amount = clampOrFallback(modulation, -1.0f, 1.0f, 0.0f);
         // Unmodulated, the knob's time itself: exp(ln b) in single precision is not always b.
         if (amount == 0.0f)
             return base;
@@ -337,7 +334,7 @@ struct PatchBay
         const float whole = offsets.get(second ? PatchDestination::seq2Step : PatchDestination::seq1Step);
         const float single =
             offsets.get((second ? PatchDestination::seq2Step1 : PatchDestination::seq1Step1) + step);
-        return SequencerMath::clampOrFallback(stepValue + whole + single, -1.0f, 1.0f, 0.0f);
+        return clampOrFallback(stepValue + whole + single, -1.0f, 1.0f, 0.0f);
     }
 
     // Semitone offsets of both oscillators: the pitch routes (a full offset is an octave) plus the
@@ -362,7 +359,7 @@ struct PatchBay
     static double filterCutoffModulation(float cutoffOffset, float egAmountOffset, float vcfEgAmount,
                                          double vcfEgLevel) noexcept
     {
-        const float depth = SequencerMath::clampOrFallback(vcfEgAmount + egAmountOffset, -1.0f, 1.0f, 0.0f);
+        const float depth = clampOrFallback(vcfEgAmount + egAmountOffset, -1.0f, 1.0f, 0.0f);
         const double egTerm = std::fabs(depth) < 1e-6f ? 0.0 : vcfEgLevel * static_cast<double>(depth) * 8.0;
         const double octaves = static_cast<double>(cutoffOffset * 5.0f) + egTerm;
         return octaves < -6.0 ? -6.0 : (octaves > 6.0 ? 6.0 : octaves);
@@ -370,22 +367,22 @@ struct PatchBay
 
     static float modulatedResonance(float resonance, float offset) noexcept
     {
-        return SequencerMath::clampOrFallback(resonance + offset * 0.85f, 0.0f, 1.0f, 0.0f);
+        return clampOrFallback(resonance + offset * 0.85f, 0.0f, 1.0f, 0.0f);
     }
 
     static float modulatedDrive(float drive, float offset) noexcept
     {
-        return SequencerMath::clampOrFallback(drive + offset * 2.5f, 0.5f, 4.0f, 0.5f);
+        return clampOrFallback(drive + offset * 2.5f, 0.5f, 4.0f, 0.5f);
     }
 
     // Output factor on top of the master ramp: +1 doubles the output, -1 silences it.
     static float masterVolumeFactor(float offset) noexcept
     {
-        return SequencerMath::clampOrFallback(1.0f + offset, 0.0f, 2.0f, 1.0f);
+        return clampOrFallback(1.0f + offset, 0.0f, 2.0f, 1.0f);
     }
 
     static float modulatedLevel(float rampLevel, float offset) noexcept
     {
-        return SequencerMath::clampOrFallback(rampLevel + offset, 0.0f, 1.0f, 0.0f);
+        return clampOrFallback(rampLevel + offset, 0.0f, 1.0f, 0.0f);
     }
 };

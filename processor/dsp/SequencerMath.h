@@ -28,13 +28,7 @@ inline int roundToIntTiesToEven(double value) noexcept
     return static_cast<int>(static_cast<std::uint32_t>(bits));
 }
 
-// NaN-safe clamp: a NaN becomes the given fallback instead of leaking into an integer conversion.
-inline float clampOrFallback(float value, float low, float high, float fallback) noexcept
-{
-    if (value != value)
-        return fallback;
-    return std::clamp(value, low, high);
-}
+using ::clampOrFallback;
 
 // Octaves covered by a full step for the octave-range choice: 0 "+/-1", 1 "+/-2", 2 "+/-5".
 inline int octavesForRange(int seqOctaveRange) noexcept

@@ -54,6 +54,22 @@ struct VcoCore
 
     static constexpr double twoPi = 6.283185307179586476925286766559;
 
+    // Pulse widths: a full PWM offset swings the width by 0.36 within [0.08, 0.92]; unmodulated,
+    // pulse mode follows SUB1's saw by 0.18 within [0.14, 0.86]; no edge comes closer than 0.05.
+    static constexpr double pwmDepth = 0.36;
+    static constexpr double pwmLowest = 0.08, pwmHighest = 0.92;
+    static constexpr double sub1FollowDepth = 0.18;
+    static constexpr double sub1FollowLowest = 0.14, sub1FollowHighest = 0.86;
+    static constexpr double edgeLowest = 0.05, edgeHighest = 0.95;
+
+    // The saturator: a cubic bend about a centre just short of one third, pushed 2 % harder on the
+    // positive side, into tanh(1.46 x) normalised by tanh(1.46).
+    static constexpr double saturatorBend = 0.03;
+    static constexpr double saturatorBendCentre = 0.333333333333;
+    static constexpr double saturatorDrive = 1.46;
+    static constexpr double positiveAsymmetry = 1.02, negativeAsymmetry = 0.98;
+    static constexpr double tanhOfSaturatorDrive = 0.8976525981658167; // tanh(1.46)
+
     // 1 / divider, so the fast form multiplies where the reference divides (index 0 is unused).
     static constexpr double dividerReciprocal[maxDivider + 1] = {
         0.0,        1.0,        1.0 / 2.0,  1.0 / 3.0,  1.0 / 4.0,  1.0 / 5.0,
@@ -137,32 +153,29 @@ struct VcoCore
         if (waveform == waveSquare)
         {
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
-            raw[0] = pulseWaveWithBrightness<Maths>(mainPhase, inc, width, brightness[0]);
-            raw[1] = pulseWaveWithBrightness<Maths>(sub1Phase, inc1, width, brightness[1]);
-            raw[2] = pulseWaveWithBrightness<Maths>(sub2Phase, inc2, width, brightness[2]);
+            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], Maths::sinTwoPi(mainPhase));
+            raw[1] = pulseWave(sub1Phase, inc1, width, brightness[1], Maths::sinTwoPi(sub1Phase));
+            raw[2] = pulseWave(sub2Phase, inc2, width, brightness[2], Maths::sinTwoPi(sub2Phase));
         }
         else if (waveform == wavePulseSubSaw)
         {
-            raw[1] = sawWaveWithBrightness<Maths>(sub1Phase, inc1, brightness[1]);
-            raw[2] = sawWaveWithBrightness<Maths>(sub2Phase, inc2, brightness[2]);
-            // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
-            const double width = pwmRouted
-                                     ? pulseWidthFor(pwmModulation)
-                                     : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
-            raw[0] = pulseWaveWithBrightness<Maths>(mainPhase, inc, width, brightness[0]);
+            raw[1] = sawWave(sub1Phase, inc1, brightness[1]);
+            raw[2] = sawWave(sub2Phase, inc2, brightness[2]);
+            const double width = pwmRouted ? pulseWidthFor(pwmModulation) : widthFollowingSub1(raw[1]);
+            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], Maths::sinTwoPi(mainPhase));
         }
         else
         {
-            raw[0] = sawWaveWithBrightness<Maths>(mainPhase, inc, brightness[0]);
-            raw[1] = sawWaveWithBrightness<Maths>(sub1Phase, inc1, brightness[1]);
-            raw[2] = sawWaveWithBrightness<Maths>(sub2Phase, inc2, brightness[2]);
+            raw[0] = sawWave(mainPhase, inc, brightness[0]);
+            raw[1] = sawWave(sub1Phase, inc1, brightness[1]);
+            raw[2] = sawWave(sub2Phase, inc2, brightness[2]);
         }
 
         gain += (gainTarget - gain) * gainCoefficient;
 
         std::array<double, 3> out{};
         for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = saturate<Maths>(toneShapeWithBrightness(gain * raw[k], brightness[k], tone[k]), tone[k]);
+            out[k] = saturate<Maths>(toneShape(gain * raw[k], brightness[k], tone[k]), tone[k]);
 
         // The subs keep their own phases: a divider change is heard on the next sample without a jump.
         const bool mainWrapped = advancePhase(mainPhase, inc);
@@ -257,26 +270,20 @@ struct VcoCore
     // A full-scale PWM offset swings the width between 0.14 and 0.86.
     static double pulseWidthFor(double modulation) noexcept
     {
-        return std::clamp(0.5 + 0.36 * std::clamp(modulation, -1.0, 1.0), 0.08, 0.92);
+        return std::clamp(0.5 + pwmDepth * std::clamp(modulation, -1.0, 1.0), pwmLowest, pwmHighest);
     }
 
-    template <typename Maths = ReferenceMaths>
-    static double pulseWave(double phase, double dt, double width, double hz) noexcept
+    // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
+    static double widthFollowingSub1(double sub1Saw) noexcept
     {
-        return pulseWaveWithBrightness<Maths>(phase, dt, width, brightnessWeight<Maths>(hz));
+        return std::clamp(0.5 + sub1FollowDepth * std::clamp(sub1Saw, -1.0, 1.0), sub1FollowLowest,
+                          sub1FollowHighest);
     }
 
-    template <typename Maths = ReferenceMaths>
-    static double pulseWaveWithBrightness(double phase, double dt, double width, double brightness) noexcept
+    // The pulse of one output, with this sample's sine of its phase (the added fundamental).
+    static double pulseWave(double phase, double dt, double width, double brightness, double sine) noexcept
     {
-        return pulseWaveFrom(phase, dt, width, brightness, Maths::sinTwoPi(phase));
-    }
-
-    // The wave with this sample's sine of the phase already at hand.
-    static double pulseWaveFrom(double phase, double dt, double width, double brightness,
-                                double sine) noexcept
-    {
-        const double w = std::clamp(width, 0.05, 0.95);
+        const double w = std::clamp(width, edgeLowest, edgeHighest);
         double fallPhase = phase - w;
         if (fallPhase < 0.0)
             fallPhase += 1.0;
@@ -287,34 +294,35 @@ struct VcoCore
         return v + sine * (0.025 + 0.055 * brightness);
     }
 
-    template <typename Maths = ReferenceMaths>
-    static double sawWave(double phase, double dt, double hz) noexcept
+    // The saw of one output with its four added partials, each from its own sine.
+    static double sawWave(double phase, double dt, double b) noexcept
     {
-        return sawWaveWithBrightness<Maths>(phase, dt, brightnessWeight<Maths>(hz));
+        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + (0.085 + 0.105 * b) * std::sin(twoPi * phase) +
+               0.026 * std::sin(2.0 * twoPi * phase + 0.18) + 0.01 * std::sin(3.0 * twoPi * phase - 0.11) +
+               0.035 * std::sin(twoPi * phase + 0.65);
     }
 
-    template <typename Maths = ReferenceMaths>
-    static double sawWaveWithBrightness(double phase, double dt, double b) noexcept
+    // The same saw with the four partials from one sine and cosine of the phase: sin(k a + d) =
+    // sin(k a) cos d + cos(k a) sin d, with the double- and triple-angle forms for k = 2 and 3.
+    static double sawWave(double phase, double dt, double b, SinCos first) noexcept
     {
-        if constexpr (Maths::isFast)
-        {
-            return sawWaveFrom(phase, dt, b, Maths::sinCosTwoPi(phase));
-        }
-        else
-        {
-            return 2.0 * phase - 1.0 - polyBlep(phase, dt) + (0.085 + 0.105 * b) * std::sin(twoPi * phase) +
-                   0.026 * std::sin(2.0 * twoPi * phase + 0.18) +
-                   0.01 * std::sin(3.0 * twoPi * phase - 0.11) + 0.035 * std::sin(twoPi * phase + 0.65);
-        }
+        const double s = first.sin;
+        const double c = first.cos;
+        const double sinDouble = 2.0 * s * c;
+        const double cosDouble = (c - s) * (c + s);
+        const double sinTriple = s * (3.0 - 4.0 * s * s);
+        const double cosTriple = c * (4.0 * c * c - 3.0);
+        const double sinWeight = (0.085 + 0.105 * b) + 0.035 * std::cos(0.65);
+        const double cosWeight = 0.035 * std::sin(0.65);
+        const double colour = sinWeight * s + cosWeight * c +
+                              0.026 * (std::cos(0.18) * sinDouble + std::sin(0.18) * cosDouble) +
+                              0.01 * (std::cos(0.11) * sinTriple - std::sin(0.11) * cosTriple);
+        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + colour;
     }
 
-    // Adds low-pass body below 260 Hz and 1450 Hz, more for low voices, then softens the very top.
-    double toneShape(double x, double hz, VcoToneState& state) const noexcept
-    {
-        return toneShapeWithBrightness(x, brightnessWeight(hz), state);
-    }
-
-    double toneShapeWithBrightness(double x, double b, VcoToneState& state) const noexcept
+    // Adds low-pass body below 260 Hz and 1450 Hz, more for low voices (brightness b near 1), then
+    // softens the very top.
+    double toneShape(double x, double b, VcoToneState& state) const noexcept
     {
         state.lowpass[0] += (x - state.lowpass[0]) * toneCoefficient[0];
         state.lowpass[1] += (x - state.lowpass[1]) * toneCoefficient[1];
@@ -328,12 +336,24 @@ struct VcoCore
     template <typename Maths = ReferenceMaths>
     double saturate(double x, VcoToneState& state) const noexcept
     {
-        constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
-        const double y = x + 0.03 * (x * x - 0.333333333333);
-        const double k = y >= 0.0 ? 1.02 : 0.98;
-        const double z = Maths::isFast ? Maths::tanh(1.46 * k * y) * (1.0 / tanhOfDrive)
-                                       : Maths::tanh(1.46 * k * y) / tanhOfDrive;
+        return blockDc(normalisedSaturation<Maths>(Maths::tanh(saturatorArgument(x))), state);
+    }
 
+    // The argument of the saturator's tanh.
+    static double saturatorArgument(double x) noexcept
+    {
+        const double y = x + saturatorBend * (x * x - saturatorBendCentre);
+        return saturatorDrive * (y >= 0.0 ? positiveAsymmetry : negativeAsymmetry) * y;
+    }
+
+    template <typename Maths>
+    static double normalisedSaturation(double saturated) noexcept
+    {
+        return Maths::isFast ? saturated * (1.0 / tanhOfSaturatorDrive) : saturated / tanhOfSaturatorDrive;
+    }
+
+    double blockDc(double z, VcoToneState& state) const noexcept
+    {
         const double out = z - state.dcInput + dcPole * state.dcOutput;
         state.dcInput = z;
         state.dcOutput = out;
@@ -371,48 +391,36 @@ private:
         if (waveform == waveSquare)
         {
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
-            raw[0] = pulseWaveFrom(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
-            raw[1] = pulseWaveFrom(sub1Phase, inc1, width, brightness[1], phaseSinCos[1].sin);
-            raw[2] = pulseWaveFrom(sub2Phase, inc2, width, brightness[2], phaseSinCos[2].sin);
+            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
+            raw[1] = pulseWave(sub1Phase, inc1, width, brightness[1], phaseSinCos[1].sin);
+            raw[2] = pulseWave(sub2Phase, inc2, width, brightness[2], phaseSinCos[2].sin);
         }
         else if (waveform == wavePulseSubSaw)
         {
-            raw[1] = sawWaveFrom(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
-            raw[2] = sawWaveFrom(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
-            const double width = pwmRouted
-                                     ? pulseWidthFor(pwmModulation)
-                                     : std::clamp(0.5 + 0.18 * std::clamp(raw[1], -1.0, 1.0), 0.14, 0.86);
-            raw[0] = pulseWaveFrom(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
+            raw[1] = sawWave(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
+            raw[2] = sawWave(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+            const double width = pwmRouted ? pulseWidthFor(pwmModulation) : widthFollowingSub1(raw[1]);
+            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
         }
         else
         {
-            raw[0] = sawWaveFrom(mainPhase, inc, brightness[0], phaseSinCos[0]);
-            raw[1] = sawWaveFrom(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
-            raw[2] = sawWaveFrom(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+            raw[0] = sawWave(mainPhase, inc, brightness[0], phaseSinCos[0]);
+            raw[1] = sawWave(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
+            raw[2] = sawWave(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
         }
 
         gain += (gainTarget - gain) * gainCoefficient;
 
         // saturate, with the three tanh calls as one pair and one single.
-        constexpr double tanhOfDrive = 0.8976525981658167; // tanh(1.46)
         std::array<double, 3> drive{};
         for (std::size_t k = 0; k < drive.size(); ++k)
-        {
-            const double x = toneShapeWithBrightness(gain * raw[k], brightness[k], tone[k]);
-            const double y = x + 0.03 * (x * x - 0.333333333333);
-            drive[k] = 1.46 * (y >= 0.0 ? 1.02 : 0.98) * y;
-        }
+            drive[k] = saturatorArgument(toneShape(gain * raw[k], brightness[k], tone[k]));
         midway(1);
         const Pair firstTwo = Maths::tanh(Pair{drive[0], drive[1]});
         const std::array<double, 3> saturated{firstTwo[0], firstTwo[1], Maths::tanh(drive[2])};
         std::array<double, 3> out{};
         for (std::size_t k = 0; k < out.size(); ++k)
-        {
-            const double z = saturated[k] * (1.0 / tanhOfDrive);
-            out[k] = z - tone[k].dcInput + dcPole * tone[k].dcOutput;
-            tone[k].dcInput = z;
-            tone[k].dcOutput = out[k];
-        }
+            out[k] = blockDc(normalisedSaturation<Maths>(saturated[k]), tone[k]);
 
         const bool mainWrapped = advancePhase(mainPhase, inc);
         advancePhase(sub1Phase, inc1);
@@ -421,24 +429,6 @@ private:
             gainTarget = 1.0 + 0.003 * nextRandom();
 
         return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
-    }
-
-    // The four added partials from one sine and cosine: sin(k a + d) = sin(k a) cos d + cos(k a) sin d,
-    // with the double- and triple-angle forms for k = 2 and 3.
-    static double sawWaveFrom(double phase, double dt, double b, SinCos first) noexcept
-    {
-        const double s = first.sin;
-        const double c = first.cos;
-        const double sinDouble = 2.0 * s * c;
-        const double cosDouble = (c - s) * (c + s);
-        const double sinTriple = s * (3.0 - 4.0 * s * s);
-        const double cosTriple = c * (4.0 * c * c - 3.0);
-        const double sinWeight = (0.085 + 0.105 * b) + 0.035 * std::cos(0.65);
-        const double cosWeight = 0.035 * std::sin(0.65);
-        const double colour = sinWeight * s + cosWeight * c +
-                              0.026 * (std::cos(0.18) * sinDouble + std::sin(0.18) * cosDouble) +
-                              0.01 * (std::cos(0.11) * sinTriple - std::sin(0.11) * cosTriple);
-        return 2.0 * phase - 1.0 - polyBlep(phase, dt) + colour;
     }
 
     // Returns whether the phase wrapped; an increment of at most 0.45 never needs a second wrap.

@@ -309,9 +309,11 @@ TEST(VcoCore, PolyBlepSuppressesFoldedPartials)
         double phase = 0.0;
         for (std::size_t i = 0; i < samples + static_cast<std::size_t>(0.2 * testRate); ++i)
         {
-            const double raw = waveform == VcoCore::waveSaw ? VcoCore::sawWave(phase, 0.0, hz)
-                                                            : VcoCore::pulseWave(phase, 0.0, 0.5, hz);
-            const double out = stages.saturate(stages.toneShape(raw, hz, state), state);
+            const double brightness = VcoCore::brightnessWeight(hz);
+            const double raw = waveform == VcoCore::waveSaw ? VcoCore::sawWave(phase, 0.0, brightness)
+                                                            : VcoCore::pulseWave(phase, 0.0, 0.5, brightness,
+                                                                                 std::sin(2.0 * pi * phase));
+            const double out = stages.saturate(stages.toneShape(raw, brightness, state), state);
             if (i >= static_cast<std::size_t>(0.2 * testRate))
                 naive.push_back(out);
             phase += hz / testRate;
@@ -484,8 +486,11 @@ TEST(VcoCore, PulseWidthFollowsItsRoutingRules)
     // pulseWave itself keeps any width it is given within 0.05..0.95.
     for (double phase = 0.0; phase < 1.0; phase += 0.01)
     {
-        EXPECT_EQ(VcoCore::pulseWave(phase, 0.02, 0.01, 200.0), VcoCore::pulseWave(phase, 0.02, 0.05, 200.0));
-        EXPECT_EQ(VcoCore::pulseWave(phase, 0.02, 1.50, 200.0), VcoCore::pulseWave(phase, 0.02, 0.95, 200.0));
+        const double sine = std::sin(2.0 * pi * phase);
+        EXPECT_EQ(VcoCore::pulseWave(phase, 0.02, 0.01, 0.5, sine),
+                  VcoCore::pulseWave(phase, 0.02, 0.05, 0.5, sine));
+        EXPECT_EQ(VcoCore::pulseWave(phase, 0.02, 1.50, 0.5, sine),
+                  VcoCore::pulseWave(phase, 0.02, 0.95, 0.5, sine));
     }
 }
 
