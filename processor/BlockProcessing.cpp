@@ -2,28 +2,16 @@
 
 namespace
 {
-constexpr double middleC = 261.625565;
 constexpr int reservedSequencerEvents = 256;
 } // namespace
 
 void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
 {
-    hostLocked = false;
+    voice.prepare();
     blockPpqValid = false;
     blockPlaying = false;
-    keyGate = false;
-    seqGate = false;
-    gate = false;
-    seqGateCountdown = 0;
-    expectedNextPpq = -1.0;
 
     sampleRate = juce::jmax(hostRate, 1.0);
-
-    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
-    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
-    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
-    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
-    std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
 
     vco1.prepare(hostRate);
     vco2.prepare(hostRate);
@@ -41,7 +29,6 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     clock.reset();
     applyClockSettings();
 
-    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
     updateOscillatorPitch();
 
     // The ramps count in steps of the host rate as given.
@@ -83,10 +70,7 @@ void QDVostrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     syncEngineFromParameters();
 
     if (hostLockResetRequest.exchange(false))
-    {
-        hostLocked = false;
-        expectedNextPpq = -1.0;
-    }
+        voice.dropHostLock();
 
     selectSequencerSteps(currentSeqStep[0].load(), currentSeqStep[1].load());
 
@@ -122,19 +106,7 @@ void QDVostrelAudioProcessor::applyPendingVoiceReset()
     if (!voiceResetRequest.exchange(false))
         return;
 
-    keyGate = seqGate = gate = false;
-    seqGateCountdown = 0;
-    heldNote = -1;
-    baseFrequency = middleC;
-    lastNote = 60;
-    velocity = 1.0f;
-
-    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
-    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
-    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
-    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
-    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
-    std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);
+    voice.resetVoice();
 
     clock.reset();
     selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
@@ -143,8 +115,6 @@ void QDVostrelAudioProcessor::applyPendingVoiceReset()
     vcaEnvelope.reset();
     smoothedVelocity.setCurrentAndTargetValue(1.0f);
 
-    hostLocked = false;
-    expectedNextPpq = -1.0;
     updateOscillatorPitch();
     clockResetRequest.store(true);
 }
@@ -152,13 +122,7 @@ void QDVostrelAudioProcessor::applyPendingVoiceReset()
 // A key held through RESET ALL stays held but falls silent; the next note plays the new patch.
 void QDVostrelAudioProcessor::applyResetAllTail()
 {
-    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
-    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
-    std::fill(std::begin(modPitchOffset), std::end(modPitchOffset), 0.0f);
-    std::fill(std::begin(envelopeTimeOffset), std::end(envelopeTimeOffset), 0.0f);
-    std::fill(std::begin(latchedOctaveOffset), std::end(latchedOctaveOffset), 0.0f);
-    std::fill(std::begin(seqPitchOffset), std::end(seqPitchOffset), 0.0f);
-    std::fill(std::begin(currentStepValue), std::end(currentStepValue), 0.0f);
+    voice.resetAllTail();
     vcfEnvelope.reset();
     vcaEnvelope.reset();
     releaseSequencerGate();
@@ -203,15 +167,14 @@ void QDVostrelAudioProcessor::readHostTransport(int numSamples)
 
     if (!playing)
     {
-        if (hostLocked)
+        if (voice.hostLocked)
             resetSequencersToStart();
-        hostLocked = false;
-        expectedNextPpq = -1.0;
+        voice.dropHostLock();
         return;
     }
 
-    const bool jumped = expectedNextPpq >= 0.0 && std::abs(*ppq - expectedNextPpq) > 0.01;
-    if (!hostLocked || jumped)
+    const bool jumped = voice.expectedNextPpq >= 0.0 && std::abs(*ppq - voice.expectedNextPpq) > 0.01;
+    if (!voice.hostLocked || jumped)
     {
         RhythmClock::Divisions divisions;
         RhythmClock::Routing toSeq1, toSeq2;
@@ -225,8 +188,8 @@ void QDVostrelAudioProcessor::readHostTransport(int numSamples)
         selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
         releaseSequencerGate();
     }
-    hostLocked = true;
-    expectedNextPpq = *ppq + numSamples * ppqPerSample;
+    voice.hostLocked = true;
+    voice.expectedNextPpq = *ppq + numSamples * ppqPerSample;
 }
 
 void QDVostrelAudioProcessor::handleMidiMessage(const juce::MidiMessage& message)
@@ -240,14 +203,14 @@ void QDVostrelAudioProcessor::handleMidiMessage(const juce::MidiMessage& message
 
     if (status == 0x90 && value != 0)
     {
-        heldNote = number;
-        lastNote = number;
+        voice.heldNote = number;
+        voice.lastNote = number;
         const float v = message.getFloatVelocity();
-        velocity = juce::jlimit(0.0f, 1.0f, v);
-        baseFrequency = 440.0 * std::pow(2.0, (number - 69) / 12.0);
+        voice.velocity = clampOrFallback(v, 0.0f, 1.0f, 1.0f);
+        voice.baseFrequency = 440.0 * std::pow(2.0, (number - 69) / 12.0);
         updateOscillatorPitch();
         smoothedVelocity.setTargetValue(v * 0.9f);
-        keyGate = true;
+        voice.keyGate = true;
         vcfEnvelope.startAttack(true);
         vcaEnvelope.startAttack(true);
         updateGate();
@@ -256,48 +219,42 @@ void QDVostrelAudioProcessor::handleMidiMessage(const juce::MidiMessage& message
 
     const bool noteOff = status == 0x80 || (status == 0x90 && value == 0);
     const bool allOff = status == 0xb0 && (number == 120 || number == 123);
-    if ((noteOff && number == heldNote) || allOff)
+    if ((noteOff && number == voice.heldNote) || allOff)
     {
-        keyGate = false;
+        voice.keyGate = false;
         vcfEnvelope.release();
         vcaEnvelope.release();
         updateGate();
-        heldNote = -1;
+        voice.heldNote = -1;
     }
 }
 
 void QDVostrelAudioProcessor::resetSequencersToStart()
 {
     clock.reset();
-    std::fill(std::begin(rhythmGateCountdown), std::end(rhythmGateCountdown), 0);
-    std::fill(std::begin(patchEventHigh), std::end(patchEventHigh), false);
+    voice.clearRhythmGates();
     selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
     releaseSequencerGate();
 }
 
 void QDVostrelAudioProcessor::releaseSequencerGate()
 {
-    seqGateCountdown = 0;
-    if (seqGate)
-    {
-        seqGate = false;
-        gate = keyGate;
-    }
+    voice.releaseSequencerGate();
 }
 
 void QDVostrelAudioProcessor::startSequencerGate(double tempo, int division)
 {
     // A new step never shortens a gate that is still open.
-    seqGateCountdown = juce::jmax(seqGateCountdown, gateLengthSamples(tempo, division));
-    if (!seqGate)
+    voice.seqGateCountdown = juce::jmax(voice.seqGateCountdown, gateLengthSamples(tempo, division));
+    if (!voice.seqGate)
     {
-        seqGate = true;
-        gate = true;
+        voice.seqGate = true;
+        voice.gate = true;
     }
 }
 
 void QDVostrelAudioProcessor::triggerEnvelopes()
 {
-    vcfEnvelope.startAttack(keyGate);
-    vcaEnvelope.startAttack(keyGate);
+    vcfEnvelope.startAttack(voice.keyGate);
+    vcaEnvelope.startAttack(voice.keyGate);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/VoiceState.h"
 #include "processor/dsp/AdEnvelope.h"
 #include "processor/dsp/LadderFilter.h"
 #include "processor/dsp/Maths.h"
@@ -233,7 +234,7 @@ public:
     LadderFilter filter;
     AdEnvelope vcfEnvelope, vcaEnvelope;
     RhythmClock clock;
-    double baseFrequency = 261.625565;
+    VoiceState voice;
     // The sample engine and the pitch run the fast maths; the reference form (standard library
     // maths, as the formulas read) is there to compare renders with. Set before prepareToPlay.
     bool useReferenceMaths = false;
@@ -242,8 +243,6 @@ public:
     bool useWideInstructions = true;
     static bool hasWideInstructions() noexcept;
     ScaleQuantizer::PitchMemo pitchMemo; // the fast form's last pitches
-    float seqPitchOffset[2]{};
-    float currentStepValue[2]{};
 
     // Level ramps: velocity over 5 ms, the six oscillator levels and the master over 20 ms.
     juce::SmoothedValue<float> smoothedVelocity, smoothedVco1Main, smoothedVco1Sub1, smoothedVco1Sub2,
@@ -318,19 +317,9 @@ public:
     std::atomic<int> seq2StepOctave[8]{};
     std::atomic<bool> rhythmOctave[8]{};
 
-    float latchedOctaveOffset[2]{};
-
     std::atomic<int> patchSource[8]{};
     std::atomic<int> patchDestination[8]{};
     std::atomic<float> patchAmount[8]{};
-
-    // Audio-thread working state of the sample engine and patch bay.
-    int rhythmGateCountdown[8]{};
-    bool patchEventHigh[8]{};
-    float modPitchOffset[2]{};
-    // The envelope-time offsets of the last sample (VCF attack, VCF decay, VCA attack, VCA decay):
-    // a sub-block's first sample runs with them, so a route to a time does not hear the block size.
-    float envelopeTimeOffset[4]{};
 
     // Published for the editor.
     std::atomic<int> currentSeqStep[2]{{0}, {0}};
@@ -341,23 +330,12 @@ public:
 
     double sampleRate = 44100.0;
 
-    // Block transport and voice state (audio thread).
+    // Block transport (audio thread), rewritten at the start of every block.
     bool blockPpqValid = false;
     bool blockPlaying = false;
     double blockStartPpq = 0.0;
     double ppqPerSample = 0.0;
     double blockTempo = 120.0;
-    bool hostLocked = false;
-    double expectedNextPpq = -1.0;
-    bool keyGate = false;
-    bool seqGate = false;
-    bool gate = false;
-    int seqGateCountdown = 0;
-    int heldNote = -1;
-    int midiOutNote[2]{-1, -1};
-    int midiOutCountdown[2]{0, 0};
-    float velocity = 1.0f;
-    int lastNote = 60;
 
     // The sequencer notes of one block; its storage is reserved in prepareToPlay.
     juce::MidiBuffer sequencerMidiOut;
@@ -432,7 +410,7 @@ public:
     void releaseSequencerGate();
     void startSequencerGate(double tempo, int division);
     void triggerEnvelopes();
-    void updateGate() { gate = keyGate || seqGate; }
+    void updateGate() { voice.gate = voice.keyGate || voice.seqGate; }
     void renderSubBlock(juce::AudioBuffer<float>& buffer, int start, int num, juce::MidiBuffer& midiOut);
 
     // Sequencer steps and pitch.
@@ -484,9 +462,30 @@ private:
     void takeSnapshot(SubBlockSnapshot& snapshot) const;
     template <typename Maths>
     RhythmClock::Divisions modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const;
+    ModulationSources modulationSources() const;
+
+    // The stages of one output sample, in the order renderSubBlockWith runs them (SampleEngine.cpp).
+    struct SubBlockRun;
+    struct SampleModulation;
+    struct VoiceMix;
+    template <typename Maths>
+    ClockTick clockAndEvents(SubBlockRun& run, int i);
+    template <typename Maths>
+    SampleModulation modulation(SubBlockRun& run, int i, const ClockTick& tick, ModulationOffsets& evaluated);
+    template <typename Maths>
+    void pitch(SubBlockRun& run, const SampleModulation& m, int (&subDividers)[2][2]);
+    template <typename Maths>
+    VoiceMix oscillatorsAndMix(SubBlockRun& run, const SampleModulation& m, const int (&subDividers)[2][2]);
+    template <typename Maths>
+    void filterAndOutput(SubBlockRun& run, int i, const SampleModulation& m, const VoiceMix& mix);
+    template <typename Maths>
+    void runFilterPart(SubBlockRun& run, int part);
+    template <typename Maths>
+    void finishFilteredSample(SubBlockRun& run);
+
     void sendSequencerNoteOffs(int position, juce::MidiBuffer& midiOut);
-    void sendSequencerNoteOn(int voice, int position, int length, juce::MidiBuffer& midiOut);
-    int sequencerMidiNote(int voice) const;
+    void sendSequencerNoteOn(int sequencer, int position, int length, juce::MidiBuffer& midiOut);
+    int sequencerMidiNote(int sequencer) const;
     void latchStepOctaves(const SubBlockSnapshot& snapshot, const ClockTick& tick);
     void applyEnvelopeTimes(const float knobTimes[4]);
 

@@ -6,14 +6,14 @@ void QDVostrelAudioProcessor::selectSequencerSteps(int seq1StepIndex, int seq2St
 {
     const int i1 = SequencerMath::selectedStepIndex(seq1StepIndex, seq1Length.load());
     const int i2 = SequencerMath::selectedStepIndex(seq2StepIndex, seq2Length.load());
-    currentStepValue[0] = seq1Step[i1].load();
-    currentStepValue[1] = seq2Step[i2].load();
+    voice.currentStepValue[0] = seq1Step[i1].load();
+    voice.currentStepValue[1] = seq2Step[i2].load();
 
-    const auto offsets = SequencerMath::sequencerPitchOffsets(currentStepValue[0], currentStepValue[1],
-                                                              seq1AssignOsc.load(), seq2AssignOsc.load(),
-                                                              vco2FollowsSeq1.load(), seqOctaveRange.load());
-    seqPitchOffset[0] = offsets.vco1;
-    seqPitchOffset[1] = offsets.vco2;
+    const auto offsets = SequencerMath::sequencerPitchOffsets(
+        voice.currentStepValue[0], voice.currentStepValue[1], seq1AssignOsc.load(), seq2AssignOsc.load(),
+        vco2FollowsSeq1.load(), seqOctaveRange.load());
+    voice.seqPitchOffset[0] = offsets.vco1;
+    voice.seqPitchOffset[1] = offsets.vco2;
 
     currentSeqStep[0].store(i1);
     currentSeqStep[1].store(i2);
@@ -42,19 +42,20 @@ float QDVostrelAudioProcessor::stepValueToSemitones(float stepValue) const
 
 void QDVostrelAudioProcessor::updateOscillatorPitch()
 {
-    const int note = useReferenceMaths ? ScaleQuantizer::baseNote(heldNote, baseFrequency)
-                                       : pitchMemo.baseNoteFor(heldNote, baseFrequency);
+    const int note = useReferenceMaths ? ScaleQuantizer::baseNote(voice.heldNote, voice.baseFrequency)
+                                       : pitchMemo.baseNoteFor(voice.heldNote, voice.baseFrequency);
     const int root = scaleRoot.load();
     const int mode = quantizeMode.load();
     const float tunes[2] = {vco1Tune.load(), vco2Tune.load()};
     VcoCore* oscillators[2] = {&vco1, &vco2};
     for (int k = 0; k < 2; ++k)
     {
-        const ScaleQuantizer::PitchOffsets offsets{tunes[k], latchedOctaveOffset[k], seqPitchOffset[k],
-                                                   modPitchOffset[k]};
-        oscillators[k]->setFrequency(useReferenceMaths ? ScaleQuantizer::oscillatorFrequency<ReferenceMaths>(
-                                                             baseFrequency, note, root, mode, offsets)
-                                                       : pitchMemo.frequencyFor<FastMaths>(
-                                                             k, baseFrequency, note, root, mode, offsets));
+        const ScaleQuantizer::PitchOffsets offsets{tunes[k], voice.latchedOctaveOffset[k],
+                                                   voice.seqPitchOffset[k], voice.modPitchOffset[k]};
+        oscillators[k]->setFrequency(
+            useReferenceMaths
+                ? ScaleQuantizer::oscillatorFrequency<ReferenceMaths>(voice.baseFrequency, note, root, mode,
+                                                                      offsets)
+                : pitchMemo.frequencyFor<FastMaths>(k, voice.baseFrequency, note, root, mode, offsets));
     }
 }

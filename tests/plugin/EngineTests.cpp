@@ -125,19 +125,19 @@ TEST_F(Engine, MonophonicNewestNoteWinsAndOnlyTheHeldNoteReleases)
     const double first = processor.vco1.frequency;
     render(512, {{0, juce::MidiMessage::noteOn(2, 72, 1.0f)}});
     EXPECT_NEAR(processor.vco1.frequency / first, 2.0, 1e-9);
-    EXPECT_EQ(processor.heldNote, 72);
+    EXPECT_EQ(processor.voice.heldNote, 72);
 
     render(512, {{0, juce::MidiMessage::noteOff(1, 60)}});
-    EXPECT_TRUE(processor.keyGate) << "a note-off of another note is ignored";
+    EXPECT_TRUE(processor.voice.keyGate) << "a note-off of another note is ignored";
     render(512, {{0, juce::MidiMessage::noteOn(1, 72, juce::uint8(0))}});
-    EXPECT_FALSE(processor.keyGate) << "velocity 0 releases the held note";
+    EXPECT_FALSE(processor.voice.keyGate) << "velocity 0 releases the held note";
 
     for (int controller : {120, 123})
     {
         render(256, {{0, juce::MidiMessage::noteOn(1, 64, 1.0f)}});
         render(256, {{0, juce::MidiMessage::controllerEvent(9, controller, 0)}});
-        EXPECT_FALSE(processor.keyGate) << controller;
-        EXPECT_EQ(processor.heldNote, -1);
+        EXPECT_FALSE(processor.voice.keyGate) << controller;
+        EXPECT_EQ(processor.voice.heldNote, -1);
         EXPECT_EQ(processor.vcaEnvelope.stage, AdEnvelope::decayStage);
     }
     EXPECT_NEAR(processor.vco1.frequency / first, std::pow(2.0, 4.0 / 12.0), 1e-9)
@@ -164,8 +164,8 @@ TEST_F(Engine, SecondPrepareAtAnotherRate)
     EXPECT_EQ(processor.filter.cutoffTarget, 500.0);
     EXPECT_EQ(processor.smoothedVelocity.getCurrentValue(), 1.0f);
     EXPECT_FALSE(processor.smoothedVelocity.isSmoothing());
-    EXPECT_FALSE(processor.keyGate || processor.seqGate || processor.gate);
-    EXPECT_EQ(processor.heldNote, 60) << "a key held across a re-preparation is remembered";
+    EXPECT_FALSE(processor.voice.keyGate || processor.voice.seqGate || processor.voice.gate);
+    EXPECT_EQ(processor.voice.heldNote, 60) << "a key held across a re-preparation is remembered";
 }
 
 TEST_F(Engine, LevelRampsGlideOverTwentyMilliseconds)
@@ -245,7 +245,7 @@ TEST_F(Engine, HostTransportLocksStopsAndRelocks)
     playHead.playing = true;
     playHead.ppq = 0.0;
     render(188 * 256); // past two beats: sixteenths 0 to 8
-    EXPECT_TRUE(processor.hostLocked);
+    EXPECT_TRUE(processor.voice.hostLocked);
     EXPECT_TRUE(processor.isHostPlaying());
     EXPECT_EQ(processor.clock.seq1Counter,
               RhythmClock::countSequencerClocks(8, {2, 3, 3, 5, 5, 7, 8, 11},
@@ -258,7 +258,7 @@ TEST_F(Engine, HostTransportLocksStopsAndRelocks)
 
     playHead.playing = false;
     render(256);
-    EXPECT_FALSE(processor.hostLocked);
+    EXPECT_FALSE(processor.voice.hostLocked);
     EXPECT_EQ(processor.clock.seq1Counter, 0) << "stopping returns the sequencers to their start";
     EXPECT_EQ(processor.getCurrentSeqStep(0), 0);
 
@@ -279,7 +279,7 @@ TEST_F(Engine, OctaveLatchMovesVco1ByTheStepOctave)
         processor.setParameterById("seq1_step" + juce::String(k) + "_octave", 1.0f);
     render(256);
     const double plain = processor.vco1.frequency;
-    EXPECT_EQ(processor.latchedOctaveOffset[0], 0.0f);
+    EXPECT_EQ(processor.voice.latchedOctaveOffset[0], 0.0f);
 
     processor.setParameterById("rhythm1_octave", 1.0f);
     processor.resetToInitPatch(); // restarts the clock, so rhythm 1 fires on the next block
@@ -289,12 +289,12 @@ TEST_F(Engine, OctaveLatchMovesVco1ByTheStepOctave)
     processor.setParameterById("daw_sync", 0.0f);
     processor.setParameterById("rhythm1_octave", 1.0f);
     render(256);
-    EXPECT_EQ(processor.latchedOctaveOffset[0], 12.0f);
+    EXPECT_EQ(processor.voice.latchedOctaveOffset[0], 12.0f);
     EXPECT_NEAR(processor.vco1.frequency / plain, 2.0, 1e-9);
 
     processor.setParameterById("rhythm1_octave", 0.0f);
     render(256);
-    EXPECT_EQ(processor.latchedOctaveOffset[0], 0.0f) << "no OCT flag left: the latch lets go";
+    EXPECT_EQ(processor.voice.latchedOctaveOffset[0], 0.0f) << "no OCT flag left: the latch lets go";
 }
 
 TEST_F(Engine, ResetAllSilencesAHeldKeyAndTheNextNotePlaysTheInitPatch)
@@ -303,7 +303,7 @@ TEST_F(Engine, ResetAllSilencesAHeldKeyAndTheNextNotePlaysTheInitPatch)
     render(2048, {{0, juce::MidiMessage::noteOn(1, 60, 1.0f)}});
     processor.resetToInitPatch();
     const auto silent = render(2048);
-    EXPECT_TRUE(processor.keyGate) << "the key stays held";
+    EXPECT_TRUE(processor.voice.keyGate) << "the key stays held";
     EXPECT_EQ(rms(silent.left, 0, silent.left.size()), 0.0);
     EXPECT_EQ(processor.vcaEnvelope.stage, AdEnvelope::idleStage);
 
