@@ -25,8 +25,7 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     vcfEnvelope.setTimes(vcfAttack.load(), vcfDecay.load());
     vcaEnvelope.setTimes(vcaAttack.load(), vcaDecay.load());
 
-    clock.sampleRate = sampleRate;
-    clock.reset();
+    clock.prepare(sampleRate);
     applyClockSettings();
 
     updateOscillatorPitch();
@@ -52,12 +51,7 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
 // the host grid so the clock rebuilds its counts.
 void QDVostrelAudioProcessor::applyClockSettings()
 {
-    const int divider = snapClockDivider(rhythmClockDivider.load());
-    if (divider != clock.clockDivider)
-    {
-        clock.clockDivider = divider;
-        clock.synced = false;
-    }
+    clock.setClockDivider(snapClockDivider(rhythmClockDivider.load()));
     clock.setSequencerLengths(seq1Length.load(), seq2Length.load());
     clock.setSequencerDirections(seq1Direction.load(), seq2Direction.load());
 }

@@ -467,10 +467,7 @@ QDVostrelAudioProcessor::modulation(SubBlockRun& run, int i, const ClockTick& ti
     if (events.reset)
     {
         // RESET: both sequencers back to their start; that sample's SEQ CLOCK events are dropped.
-        clock.seq1Counter = clock.seq2Counter = 0;
-        clock.seq1Started = clock.seq2Started = false;
-        clock.seq1StepIndex = RhythmClock::counterToStep(clock.seq1Direction, 0, clock.seq1Length, 0);
-        clock.seq2StepIndex = RhythmClock::counterToStep(clock.seq2Direction, 0, clock.seq2Length, 1);
+        clock.restartSequencers();
         selectSequencerSteps(clock.seq1StepIndex, clock.seq2StepIndex);
         sources.seq1Cv = voice.currentStepValue[0];
         sources.seq2Cv = voice.currentStepValue[1];
@@ -642,10 +639,11 @@ inline void QDVostrelAudioProcessor::filterAndOutput(SubBlockRun& run, int i, co
                                                      const VoiceMix& mix)
 {
     const ModulationOffsets& o = *m.offsets;
-    filter.cutoffModOctaves = PatchBay::filterCutoffModulation(
-        o.get(Destination::filterCutoff), o.get(Destination::vcfEgAmount), run.vcfEgAmount, m.vcfLevel);
-    filter.resonanceTarget = PatchBay::modulatedResonance(run.resonance, o.get(Destination::filterResonance));
-    filter.driveTarget = PatchBay::modulatedDrive(run.drive, o.get(Destination::filterDrive));
+    filter.setModulation(PatchBay::filterCutoffModulation(o.get(Destination::filterCutoff),
+                                                          o.get(Destination::vcfEgAmount), run.vcfEgAmount,
+                                                          m.vcfLevel),
+                         PatchBay::modulatedResonance(run.resonance, o.get(Destination::filterResonance)),
+                         PatchBay::modulatedDrive(run.drive, o.get(Destination::filterDrive)));
 
     runFilterPart<Maths>(run, 11);
     filter.smoothTowardTargets();

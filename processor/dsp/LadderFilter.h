@@ -41,6 +41,34 @@ inline constexpr std::array<double, 129> filterCoefficientTable = {
 // saturating output, run at four times the host rate. Everything is double precision.
 struct LadderFilter
 {
+    static constexpr double minimumCutoff = 20.0, maximumCutoff = 18000.0; // Hz
+    static constexpr double minimumDrive = 0.5, maximumDrive = 4.0;
+    static constexpr double maximumModOctaves = 6.0;
+
+    // The circuit's numbers, shared by both forms of a step. Drive below unity lowers the input by
+    // up to 0.22; above unity (overdrive v, 0..1) it pre-shapes with a normalised tanh of slope
+    // 1 + 1.65 v, mixed in by 0.72 v, adds 0.14 v of the slow input follower and bends by 0.018 v
+    // about 0.25. The resonance feeds back 4.12 x its shape through tanh((1.1 + 0.2 r) y4), plus
+    // 0.03 r of the last output, and full resonance pulls the cutoff down to 79/128 of itself. The
+    // stage gains are 1 + 0.075 v, mismatched as in a real ladder, and the output saturates at
+    // (1 + 0.2 r)(1 + 0.08 v)(1.04 + 0.04 v) x y4.
+    static constexpr double underdriveCut = 0.22;
+    static constexpr double preShapeSlope = 1.65;
+    static constexpr double preShapeMix = 0.72;
+    static constexpr double trackerMix = 0.14;
+    static constexpr double bendDepth = 0.018, bendCentre = 0.25;
+    static constexpr double feedbackDepth = 4.12;
+    static constexpr double feedbackDrive = 1.1, feedbackDriveResonance = 0.2;
+    static constexpr double lastOutputFeedback = 0.03;
+    static constexpr double resonancePull = 0.6171875; // 79/128
+    static constexpr double stageGainDepth = 0.075;
+    static constexpr double stageMismatch[4] = {1.0, 1.012, 0.998, 1.008};
+    static constexpr double outputResonanceGain = 0.2;
+    static constexpr double outputDriveGain = 0.08;
+    static constexpr double outputBaseGain = 1.04, outputBaseDrive = 0.04;
+    static constexpr double trackerHz = 220.0; // at the four-times rate
+    static constexpr double smoothingSeconds = 0.02;
+
     double sampleRate = 44100.0;
     std::array<double, 4> stageOutput{};
     double previousInput = 0.0; // host-rate input of the previous host sample
@@ -62,11 +90,11 @@ struct LadderFilter
     {
         constexpr double pi = 3.14159265358979323846;
         sampleRate = std::max(hostRate, 1.0);
-        smoothingCoefficient = 1.0 - std::exp(-1.0 / (0.02 * sampleRate)); // 20 ms
+        smoothingCoefficient = 1.0 - std::exp(-1.0 / (smoothingSeconds * sampleRate));
         cutoff = cutoffTarget;
         resonance = resonanceTarget;
         drive = driveTarget;
-        trackerCoefficient = 1.0 - std::exp(-2.0 * pi * 220.0 / (4.0 * sampleRate)); // 220 Hz at 4x
+        trackerCoefficient = 1.0 - std::exp(-2.0 * pi * trackerHz / (4.0 * sampleRate));
         stageOutput = {};
         inputTracker = 0.0;
         lastOutput = 0.0;
@@ -76,9 +104,18 @@ struct LadderFilter
     // Targets clamped to the ranges of the filter's knobs.
     void setTargets(double newCutoff, double newResonance, double newDrive) noexcept
     {
-        cutoffTarget = std::clamp(newCutoff, 20.0, 18000.0);
+        cutoffTarget = std::clamp(newCutoff, minimumCutoff, maximumCutoff);
         resonanceTarget = std::clamp(newResonance, 0.0, 1.0);
-        driveTarget = std::clamp(newDrive, 0.5, 4.0);
+        driveTarget = std::clamp(newDrive, minimumDrive, maximumDrive);
+    }
+
+    // Per host sample, the patch bay and the filter envelope: the cutoff offset in octaves and the
+    // modulated resonance and drive targets, clamped like the knobs.
+    void setModulation(double octaves, double newResonance, double newDrive) noexcept
+    {
+        cutoffModOctaves = std::clamp(octaves, -maximumModOctaves, maximumModOctaves);
+        resonanceTarget = std::clamp(newResonance, 0.0, 1.0);
+        driveTarget = std::clamp(newDrive, minimumDrive, maximumDrive);
     }
 
     // One step of the 20 ms one-pole glide, once per host sample.
@@ -122,11 +159,11 @@ struct LadderFilter
     // 20 Hz and the lower of 18 kHz and 0.45 x the host rate, the top of the coefficient table.
     double effectiveCutoff() const noexcept
     {
-        double fc = cutoff * std::exp2(cutoffModOctaves) * std::pow(0.6171875, resonanceShape());
-        if (fc < 20.0)
-            fc = 20.0;
+        double fc = cutoff * std::exp2(cutoffModOctaves) * std::pow(resonancePull, resonanceShape());
+        if (fc < minimumCutoff)
+            fc = minimumCutoff;
         else
-            fc = std::min({fc, 0.45 * sampleRate, 18000.0});
+            fc = std::min({fc, 0.45 * sampleRate, maximumCutoff});
         return fc;
     }
 
@@ -150,24 +187,26 @@ struct LadderFilter
         const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
         const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
 
-        const double level = input * (1.0 - 0.22 * underdrive);
+        const double level = input * (1.0 - underdriveCut * underdrive);
         inputTracker += (level - inputTracker) * trackerCoefficient;
 
-        const double preWarp = 1.0 + 1.65 * overdrive;
+        const double preWarp = 1.0 + preShapeSlope * overdrive;
         const double shaped = std::tanh(preWarp * level) / std::tanh(preWarp);
-        const double driven =
-            (1.0 - 0.72 * overdrive) * level + 0.72 * overdrive * shaped + 0.14 * overdrive * inputTracker;
+        const double driven = (1.0 - preShapeMix * overdrive) * level + preShapeMix * overdrive * shaped +
+                              trackerMix * overdrive * inputTracker;
 
         // The squared term adds a little even-order colour; its -0.25 offset is why silence at high
         // drive settles slightly below zero.
-        const double feedbackInput = driven + 0.018 * overdrive * (driven * driven - 0.25) -
-                                     4.12 * shape * std::tanh((1.1 + 0.2 * resonance) * stageOutput[3]) -
-                                     0.03 * resonance * lastOutput;
+        const double feedbackInput =
+            driven + bendDepth * overdrive * (driven * driven - bendCentre) -
+            feedbackDepth * shape *
+                std::tanh((feedbackDrive + feedbackDriveResonance * resonance) * stageOutput[3]) -
+            lastOutputFeedback * resonance * lastOutput;
 
         // Slightly mismatched stage gains, as in a real transistor ladder.
-        const double stageGain = 1.0 + 0.075 * overdrive;
-        const std::array<double, 4> stageGains = {stageGain, 1.012 * stageGain, 0.998 * stageGain,
-                                                  1.008 * stageGain};
+        const double stageGain = 1.0 + stageGainDepth * overdrive;
+        const std::array<double, 4> stageGains = {stageGain, stageMismatch[1] * stageGain,
+                                                  stageMismatch[2] * stageGain, stageMismatch[3] * stageGain};
         double stageInput = feedbackInput;
         for (std::size_t k = 0; k < 4; ++k)
         {
@@ -176,8 +215,9 @@ struct LadderFilter
             stageInput = stageOutput[k];
         }
 
-        return std::tanh((1.0 + 0.2 * resonance) * stageOutput[3] * (1.0 + 0.08 * overdrive) *
-                         (1.04 + 0.04 * overdrive));
+        return std::tanh((1.0 + outputResonanceGain * resonance) * stageOutput[3] *
+                         (1.0 + outputDriveGain * overdrive) *
+                         (outputBaseGain + outputBaseDrive * overdrive));
     }
 
     // The same four steps as processHostSample, regrouped for speed, and split so that a caller can
@@ -202,20 +242,21 @@ struct LadderFilter
 
         const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
         const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
-        const double inputGain = 1.0 - 0.22 * underdrive;
-        const double preWarp = 1.0 + 1.65 * overdrive;
-        const double dryMix = 1.0 - 0.72 * overdrive;
-        const double shapedMix = 0.72 * overdrive / Maths::tanh(preWarp);
-        const double trackerMix = 0.14 * overdrive;
-        const double bend = 0.018 * overdrive;
-        const double lastOutputTerm = 0.03 * resonance * lastOutput;
-        s.feedbackGain = 4.12 * shape;
-        s.feedbackDrive = 1.1 + 0.2 * resonance;
-        s.gain1 = 1.0 + 0.075 * overdrive;
-        s.gain2 = 1.012 * s.gain1;
-        s.gain3 = 0.998 * s.gain1;
-        s.gain4 = 1.008 * s.gain1;
-        s.outputGain = (1.0 + 0.2 * resonance) * (1.0 + 0.08 * overdrive) * (1.04 + 0.04 * overdrive);
+        const double inputGain = 1.0 - underdriveCut * underdrive;
+        const double preWarp = 1.0 + preShapeSlope * overdrive;
+        const double dryMix = 1.0 - preShapeMix * overdrive;
+        const double shapedMix = preShapeMix * overdrive / Maths::tanh(preWarp);
+        const double trackedMix = trackerMix * overdrive;
+        const double bend = bendDepth * overdrive;
+        const double lastOutputTerm = lastOutputFeedback * resonance * lastOutput;
+        s.feedbackGain = feedbackDepth * shape;
+        s.feedbackDrive = feedbackDrive + feedbackDriveResonance * resonance;
+        s.gain1 = 1.0 + stageGainDepth * overdrive;
+        s.gain2 = stageMismatch[1] * s.gain1;
+        s.gain3 = stageMismatch[2] * s.gain1;
+        s.gain4 = stageMismatch[3] * s.gain1;
+        s.outputGain = (1.0 + outputResonanceGain * resonance) * (1.0 + outputDriveGain * overdrive) *
+                       (outputBaseGain + outputBaseDrive * overdrive);
 
         // The input side of all four steps first: it does not wait on the filter, and its shaping
         // saturations go two at a time.
@@ -234,8 +275,8 @@ struct LadderFilter
         const double shaped[4] = {shaped12[0], shaped12[1], shaped34[0], shaped34[1]};
         for (int k = 0; k < 4; ++k)
         {
-            const double driven = dryMix * level[k] + shapedMix * shaped[k] + trackerMix * tracked[k];
-            s.drivenWithBend[k] = driven + bend * (driven * driven - 0.25) - lastOutputTerm;
+            const double driven = dryMix * level[k] + shapedMix * shaped[k] + trackedMix * tracked[k];
+            s.drivenWithBend[k] = driven + bend * (driven * driven - bendCentre) - lastOutputTerm;
         }
         s.tracker = tracker;
         s.input = input;
@@ -312,12 +353,12 @@ private:
     template <typename Maths>
     double regroupedStageCoefficient(double shape) const noexcept
     {
-        const double log2ResonancePull = std::log2(0.6171875);
+        const double log2ResonancePull = std::log2(resonancePull);
         double fc = cutoff * Maths::exp2(cutoffModOctaves + shape * log2ResonancePull);
-        if (fc < 20.0)
-            fc = 20.0;
+        if (fc < minimumCutoff)
+            fc = minimumCutoff;
         else
-            fc = std::min({fc, 0.45 * sampleRate, 18000.0});
+            fc = std::min({fc, 0.45 * sampleRate, maximumCutoff});
         const double m = std::clamp(fc / sampleRate / 0.45 * 128.0, 0.0, 128.0);
         const int i = std::min(static_cast<int>(m), 127); // m >= 0, so the conversion is the floor
         const double lower = filterCoefficientTable[static_cast<std::size_t>(i)];

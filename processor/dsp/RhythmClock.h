@@ -59,6 +59,31 @@ struct RhythmClock
     std::int64_t seq1Counter = 0; // the count the next clock of SEQ1 plays
     std::int64_t seq2Counter = 0;
 
+    // The host rate, then a clock at rest and both sequencers at their start.
+    void prepare(double rate) noexcept
+    {
+        sampleRate = rate;
+        reset();
+    }
+
+    // A new divider changes the grid, so a clock locked to the host rebuilds its counts.
+    void setClockDivider(int divider) noexcept
+    {
+        if (divider == clockDivider)
+            return;
+        clockDivider = divider;
+        synced = false;
+    }
+
+    // Both sequencers back to their start, the rhythms left running: the next clock of each plays
+    // count 0 again, the step shown now.
+    void restartSequencers() noexcept
+    {
+        seq1Counter = seq2Counter = 0;
+        seq1Started = seq2Started = false;
+        updateCurrentSteps();
+    }
+
     void reset() noexcept
     {
         tickAccumulator = 0.0;

@@ -109,9 +109,10 @@ TEST(LadderFilter, SmallSignalPassbandGainFollowsTheDrive)
     };
     const auto overdriveGain = [](double v)
     {
-        const double w = 1.0 + 1.65 * v;
-        return (1.0 - 0.72 * v + 0.72 * v * w / std::tanh(w) + 0.14 * v) * (1.0 + 0.08 * v) *
-               (1.04 + 0.04 * v);
+        using F = LadderFilter;
+        const double w = 1.0 + F::preShapeSlope * v;
+        return (1.0 - F::preShapeMix * v + F::preShapeMix * v * w / std::tanh(w) + F::trackerMix * v) *
+               (1.0 + F::outputDriveGain * v) * (F::outputBaseGain + F::outputBaseDrive * v);
     };
     const Case cases[] = {
         {0.5, 0.78 * 1.04},        {0.75, 0.89 * 1.04},       {1.0, 1.04},
@@ -248,11 +249,15 @@ TEST(LadderFilter, SilenceSettlesBelowZeroOnlyWithDriveAboveUnity)
         const double v = std::clamp((c.drive - 1.0) / 3.0, 0.0, 1.0);
         const double r = c.resonance;
         const double shape = (3.0 - 2.0 * r) * r * r;
-        const double outputScale = (1.0 + 0.2 * r) * (1.0 + 0.08 * v) * (1.04 + 0.04 * v);
+        using F = LadderFilter;
+        const double outputScale = (1.0 + F::outputResonanceGain * r) * (1.0 + F::outputDriveGain * v) *
+                                   (F::outputBaseGain + F::outputBaseDrive * v);
         const auto excess = [&](double y)
         {
-            return -0.0045 * v - 4.12 * shape * std::tanh((1.1 + 0.2 * r) * y) -
-                   0.03 * r * std::tanh(outputScale * y) - y;
+            return -F::bendDepth * F::bendCentre * v -
+                   F::feedbackDepth * shape *
+                       std::tanh((F::feedbackDrive + F::feedbackDriveResonance * r) * y) -
+                   F::lastOutputFeedback * r * std::tanh(outputScale * y) - y;
         };
         double low = -1.0, high = 1.0;
         for (int step = 0; step < 200; ++step)
