@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -41,10 +42,11 @@ LadderFilter makeFilter(double rate, double cutoff, double resonance, double dri
     return filter;
 }
 
+template <typename Maths = ReferenceMaths>
 double runHostSample(LadderFilter& filter, double input)
 {
     filter.smoothTowardTargets();
-    return filter.processHostSample(input);
+    return filter.processHostSample<Maths>(input);
 }
 
 // Amplitude of the sinusoid at `omega` in `samples`, by a least-squares fit of a sine and a cosine.
@@ -77,6 +79,21 @@ struct NoiseSource
         return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
     }
 };
+// The behaviour the ear checks, in the reference form and in the fast form the instrument runs.
+template <typename Maths>
+class LadderFilterInBothForms : public testing::Test
+{
+};
+struct FormName
+{
+    template <typename Maths>
+    static std::string GetName(int)
+    {
+        return Maths::isFast ? "FastMaths" : "ReferenceMaths";
+    }
+};
+using BothForms = testing::Types<ReferenceMaths, FastMaths>;
+TYPED_TEST_SUITE(LadderFilterInBothForms, BothForms, FormName);
 } // namespace
 
 TEST(LadderFilter, CoefficientTableSolvesTheThreeDbEquation)
@@ -133,7 +150,7 @@ TEST(LadderFilter, SmallSignalPassbandGainFollowsTheDrive)
     }
 }
 
-TEST(LadderFilter, SineAtTheCutoffIsThreeDbBelowThePassband)
+TYPED_TEST(LadderFilterInBothForms, SineAtTheCutoffIsThreeDbBelowThePassband)
 {
     // Small signals keep every tanh linear; resonance 0 removes the feedback. The slightly mismatched
     // stage gains move the -3 dB point a little, hence the 0.1 dB tolerance.
@@ -154,13 +171,14 @@ TEST(LadderFilter, SineAtTheCutoffIsThreeDbBelowThePassband)
         LadderFilter dcFilter = makeFilter(c.rate, c.cutoff, 0.0, c.drive);
         double dcOutput = 0.0;
         for (int n = 0; n < static_cast<int>(c.rate); ++n)
-            dcOutput = runHostSample(dcFilter, amplitude);
+            dcOutput = runHostSample<TypeParam>(dcFilter, amplitude);
 
         LadderFilter filter = makeFilter(c.rate, c.cutoff, 0.0, c.drive);
         const double omega = 2.0 * pi * c.cutoff / c.rate;
         std::vector<double> output(static_cast<std::size_t>(c.rate));
         for (std::size_t n = 0; n < output.size(); ++n)
-            output[n] = runHostSample(filter, amplitude * std::sin(omega * static_cast<double>(n)));
+            output[n] =
+                runHostSample<TypeParam>(filter, amplitude * std::sin(omega * static_cast<double>(n)));
         const double gainDb =
             20.0 * std::log10(fittedAmplitude(output, output.size() / 2, omega) / std::abs(dcOutput));
         EXPECT_NEAR(gainDb, 20.0 * std::log10(1.0 / std::sqrt(2.0)), 0.1);

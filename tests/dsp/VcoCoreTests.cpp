@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -42,13 +43,14 @@ VcoCore preparedVco(std::int32_t waveform, double hz, std::uint32_t seed = testS
     return vco;
 }
 
+template <typename Maths = ReferenceMaths>
 Rendered render(VcoCore& vco, std::size_t samples, const VoiceInput& input = {})
 {
     Rendered out;
     for (std::size_t i = 0; i < samples; ++i)
     {
-        const VcoOutput s =
-            vco.processSample(input.sub1Divider, input.sub2Divider, input.pwmModulation, input.pwmRouted);
+        const VcoOutput s = vco.processSample<Maths>(input.sub1Divider, input.sub2Divider,
+                                                     input.pwmModulation, input.pwmRouted);
         out.main.push_back(s.main);
         out.sub1.push_back(s.sub1);
         out.sub2.push_back(s.sub2);
@@ -57,10 +59,11 @@ Rendered render(VcoCore& vco, std::size_t samples, const VoiceInput& input = {})
 }
 
 // Skips the first samples, where the tone filters and the DC blocker settle.
+template <typename Maths = ReferenceMaths>
 Rendered renderSettled(VcoCore& vco, std::size_t samples, const VoiceInput& input = {})
 {
-    render(vco, static_cast<std::size_t>(0.2 * testRate), input);
-    return render(vco, samples, input);
+    render<Maths>(vco, static_cast<std::size_t>(0.2 * testRate), input);
+    return render<Maths>(vco, samples, input);
 }
 
 using Complex = std::complex<double>;
@@ -242,9 +245,25 @@ bool bitwiseEqual(const Rendered& a, const Rendered& b)
     return bitwiseEqual(a.main, b.main) && bitwiseEqual(a.sub1, b.sub1) && bitwiseEqual(a.sub2, b.sub2);
 }
 
+// The behaviour the ear checks, in the reference form and in the fast form the instrument runs.
+template <typename Maths>
+class VcoCoreInBothForms : public testing::Test
+{
+};
+struct FormName
+{
+    template <typename Maths>
+    static std::string GetName(int)
+    {
+        return Maths::isFast ? "FastMaths" : "ReferenceMaths";
+    }
+};
+using BothForms = testing::Types<ReferenceMaths, FastMaths>;
+TYPED_TEST_SUITE(VcoCoreInBothForms, BothForms, FormName);
+
 } // namespace
 
-TEST(VcoCore, FundamentalStaysWithinTheDriftBounds)
+TYPED_TEST(VcoCoreInBothForms, FundamentalStaysWithinTheDriftBounds)
 {
     struct Case
     {
@@ -265,13 +284,13 @@ TEST(VcoCore, FundamentalStaysWithinTheDriftBounds)
     {
         SCOPED_TRACE(c.requestedHz);
         VcoCore vco = preparedVco(c.waveform, c.requestedHz);
-        const double measured = peakFrequency(renderSettled(vco, 1u << 17).main);
+        const double measured = peakFrequency(renderSettled<TypeParam>(vco, 1u << 17).main);
         EXPECT_LE(measured, c.expectedHz * c.maxRatio);
         EXPECT_GE(measured, c.expectedHz / c.maxRatio);
     }
 }
 
-TEST(VcoCore, SubOscillatorsSitAtTheDividedFrequency)
+TYPED_TEST(VcoCoreInBothForms, SubOscillatorsSitAtTheDividedFrequency)
 {
     struct Case
     {
@@ -283,7 +302,7 @@ TEST(VcoCore, SubOscillatorsSitAtTheDividedFrequency)
     {
         SCOPED_TRACE(c.divider);
         VcoCore vco = preparedVco(VcoCore::waveSaw, 440.0);
-        const Rendered out = renderSettled(vco, 1u << 17, {c.divider, c.divider, 0.0, false});
+        const Rendered out = renderSettled<TypeParam>(vco, 1u << 17, {c.divider, c.divider, 0.0, false});
         const double mainHz = peakFrequency(out.main);
         // Both subs share the main oscillator's drift, so their ratio to it is exact.
         EXPECT_NEAR(peakFrequency(out.sub1) * c.expectedDivider / mainHz, 1.0, 1e-6);
@@ -291,7 +310,7 @@ TEST(VcoCore, SubOscillatorsSitAtTheDividedFrequency)
     }
 }
 
-TEST(VcoCore, PolyBlepSuppressesFoldedPartials)
+TYPED_TEST(VcoCoreInBothForms, PolyBlepSuppressesFoldedPartials)
 {
     // At 3 kHz the folded partials land at least 300 Hz away from every harmonic. The naive
     // reference runs through the same tone stage and saturator, only without band-limiting.
@@ -301,7 +320,8 @@ TEST(VcoCore, PolyBlepSuppressesFoldedPartials)
     {
         SCOPED_TRACE(waveform);
         VcoCore vco = preparedVco(waveform, hz);
-        const std::vector<double> bandLimited = renderSettled(vco, samples, {1, 1, 0.0, false}).main;
+        const std::vector<double> bandLimited =
+            renderSettled<TypeParam>(vco, samples, {1, 1, 0.0, false}).main;
 
         const VcoCore stages = preparedVco(waveform, hz);
         VcoToneState state;
