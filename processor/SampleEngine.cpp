@@ -155,6 +155,14 @@ void QDVostrelAudioProcessor::renderSubBlockWide(juce::AudioBuffer<float>& buffe
 }
 #endif
 
+// The stages are written apart to be read apart; each is inlined into the per-sample loop, which
+// keeps the filter's parts interleaved with the work around them.
+#if defined(__GNUC__)
+#define TALVORN_STAGE inline __attribute__((always_inline))
+#else
+#define TALVORN_STAGE inline
+#endif
+
 // What one call of renderSubBlockWith holds fixed, and what its samples carry from one to the next.
 struct QDVostrelAudioProcessor::SubBlockRun
 {
@@ -325,7 +333,7 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
 }
 
 template <typename Maths>
-inline void QDVostrelAudioProcessor::runFilterPart(SubBlockRun& run, int part)
+TALVORN_STAGE void QDVostrelAudioProcessor::runFilterPart(SubBlockRun& run, int part)
 {
     if constexpr (Maths::isFast)
         if (run.filterInFlight)
@@ -333,7 +341,7 @@ inline void QDVostrelAudioProcessor::runFilterPart(SubBlockRun& run, int part)
 }
 
 template <typename Maths>
-inline void QDVostrelAudioProcessor::finishFilteredSample(SubBlockRun& run)
+TALVORN_STAGE void QDVostrelAudioProcessor::finishFilteredSample(SubBlockRun& run)
 {
     const double y = filter.finishHostSample<Maths>();
     const float* g = run.inFlightGains;
@@ -345,7 +353,7 @@ inline void QDVostrelAudioProcessor::finishFilteredSample(SubBlockRun& run)
 // Clock and events: the sequencer notes' note-offs, the rhythm clock and both sequencers, the rhythm
 // pulses and gates, the OCT latch, the sequencer gate and the sequencer notes.
 template <typename Maths>
-inline ClockTick QDVostrelAudioProcessor::clockAndEvents(SubBlockRun& run, int i)
+TALVORN_STAGE ClockTick QDVostrelAudioProcessor::clockAndEvents(SubBlockRun& run, int i)
 {
     const SubBlockSnapshot& snapshot = run.snapshot;
     sendSequencerNoteOffs(i, *run.midiOut);
@@ -418,7 +426,7 @@ inline ClockTick QDVostrelAudioProcessor::clockAndEvents(SubBlockRun& run, int i
 // Modulation: both envelopes and LFOs, the sources, the patch bay's events and offsets, the step
 // modulation and the envelope times of the next sample.
 template <typename Maths>
-inline QDVostrelAudioProcessor::SampleModulation
+TALVORN_STAGE QDVostrelAudioProcessor::SampleModulation
 QDVostrelAudioProcessor::modulation(SubBlockRun& run, int i, const ClockTick& tick,
                                     ModulationOffsets& evaluated)
 {
@@ -545,8 +553,8 @@ QDVostrelAudioProcessor::modulation(SubBlockRun& run, int i, const ClockTick& ti
 // Pitch: the oscillators' pitch offsets from the patch bay and the step modulation, and the four sub
 // dividers after the sequencers and the divider routes.
 template <typename Maths>
-inline void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const SampleModulation& m,
-                                           int (&subDividers)[2][2])
+TALVORN_STAGE void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const SampleModulation& m,
+                                                  int (&subDividers)[2][2])
 {
     const SubBlockSnapshot& snapshot = run.snapshot;
     const ModulationOffsets& o = *m.offsets;
@@ -598,7 +606,7 @@ inline void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const SampleModulat
 // Oscillators, mix and amplifier: both oscillators, their six levels, the saturated mix, and the
 // amplifier's gains, which the fast form holds until its filter has caught up.
 template <typename Maths>
-inline QDVostrelAudioProcessor::VoiceMix
+TALVORN_STAGE QDVostrelAudioProcessor::VoiceMix
 QDVostrelAudioProcessor::oscillatorsAndMix(SubBlockRun& run, const SampleModulation& m,
                                            const int (&subDividers)[2][2])
 {
@@ -635,8 +643,8 @@ QDVostrelAudioProcessor::oscillatorsAndMix(SubBlockRun& run, const SampleModulat
 // sample's filter is begun here and finished by the next sample's stages (or at the end of the
 // sub-block), its gains waiting with it. The reference form filters each sample in place.
 template <typename Maths>
-inline void QDVostrelAudioProcessor::filterAndOutput(SubBlockRun& run, int i, const SampleModulation& m,
-                                                     const VoiceMix& mix)
+TALVORN_STAGE void QDVostrelAudioProcessor::filterAndOutput(SubBlockRun& run, int i,
+                                                            const SampleModulation& m, const VoiceMix& mix)
 {
     const ModulationOffsets& o = *m.offsets;
     filter.setModulation(PatchBay::filterCutoffModulation(o.get(Destination::filterCutoff),
