@@ -1,4 +1,6 @@
 #include "editor/ValueTexts.h"
+#include "processor/ParameterTable.h"
+#include "processor/dsp/SequencerMath.h"
 
 #include <cmath>
 
@@ -45,16 +47,12 @@ double logRangeSnap(double start, double end, double value)
 
 juce::String twoDecimalsTextFromValue(double value)
 {
-    return juce::String(value, 2);
+    return ParameterTable::twoDecimalText(value);
 }
 
 juce::String envTimeTextFromValue(double seconds)
 {
-    if (seconds < 0.01)
-        return juce::String(seconds * 1000.0, 1) + " ms";
-    if (seconds < 1.0)
-        return juce::String(juce::roundToInt(seconds * 1000.0)) + " ms";
-    return juce::String(seconds, seconds < 10.0 ? 2 : 1) + " s";
+    return ParameterTable::timeText(seconds);
 }
 
 double envTimeValueFromText(const juce::String& text)
@@ -77,12 +75,12 @@ double divisionValueFromText(const juce::String& text)
     for (auto character : text)
         if (character >= '0' && character <= '9')
             number = juce::jmin(number * 10 + (int)(character - '0'), 1000);
-    return number <= 0 ? 1.0 : (double)juce::jmin(number, 16);
+    return (double)ParameterTable::ranges::division.clamp(number);
 }
 
 int stepOctaves(int seqOctaveRange)
 {
-    return seqOctaveRange == 1 ? 2 : seqOctaveRange == 2 ? 5 : 1;
+    return SequencerMath::octavesForRange(seqOctaveRange);
 }
 
 double stepSemitoneSize(int seqOctaveRange)
@@ -114,6 +112,6 @@ juce::String formatStepOctave(int stepOctave)
 
 int rhythmClockIdFromDivider(int divider)
 {
-    return divider > 7 ? 4 : divider >= 4 ? 3 : divider < 2 ? 1 : 2;
+    return ParameterTable::choiceOfDivider(divider) + 1;
 }
 } // namespace valueTexts

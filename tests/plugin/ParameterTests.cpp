@@ -1,4 +1,4 @@
-#include "processor/ParameterSet.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +64,8 @@ protected:
 TEST_F(Parameters, HostOrderNamesAndIds)
 {
     const auto& params = processor.getParameters();
-    ASSERT_EQ(params.size(), ParameterSet::numParameters);
-    EXPECT_EQ(processor.parametersById.size(), size_t(ParameterSet::numParameters));
+    ASSERT_EQ(params.size(), ParameterTable::numParameters);
+    EXPECT_EQ(processor.parametersById.size(), size_t(ParameterTable::numParameters));
 
     struct Expected
     {
@@ -154,7 +154,7 @@ TEST_F(Parameters, SkewCentresSitAtHalfTravel)
 
 TEST_F(Parameters, ValueTexts)
 {
-    using namespace ParameterSet;
+    using namespace ParameterTable;
     struct Case
     {
         juce::String text;
@@ -279,7 +279,7 @@ TEST_F(Parameters, ResetAllLeavesTheInitPatchAndKeepsDawSync)
         int begins = 0;
         for (const auto& e : recorder.events)
             begins += e.kind == 'b';
-        EXPECT_EQ(begins, ParameterSet::numParameters);
+        EXPECT_EQ(begins, ParameterTable::numParameters);
         EXPECT_EQ(recorder.events.back().index, 24);
 
         for (int i = 0; i < 8; ++i)
