@@ -14,6 +14,12 @@ double leadingNumber(const juce::String& text)
     const double value = text.getDoubleValue();
     return std::isnan(value) ? 0.0 : value;
 }
+
+double clampToStepRange(double value)
+{
+    const auto& range = ParameterTable::ranges::stepValue;
+    return juce::jlimit(range.minimum, range.maximum, value);
+}
 } // namespace
 
 juce::String cutoffTextFromValue(double hz)
@@ -90,8 +96,7 @@ double stepSemitoneSize(int seqOctaveRange)
 
 juce::String stepTextFromValue(double value, int seqOctaveRange)
 {
-    const int semitones =
-        juce::roundToInt(juce::jlimit(-1.0, 1.0, value) * stepOctaves(seqOctaveRange) * 12.0);
+    const int semitones = juce::roundToInt(clampToStepRange(value) * stepOctaves(seqOctaveRange) * 12.0);
     return (semitones > 0 ? "+" : "") + juce::String(semitones) + " st";
 }
 
@@ -99,14 +104,12 @@ double stepValueFromText(const juce::String& text, int seqOctaveRange)
 {
     // Far past either end the result is the end; the bound keeps the rounding in integer range.
     const int semitones = juce::roundToInt(juce::jlimit(-1.0e6, 1.0e6, leadingNumber(text)));
-    return juce::jlimit(-1.0, 1.0, semitones / (12.0 * stepOctaves(seqOctaveRange)));
+    return clampToStepRange(semitones / (12.0 * stepOctaves(seqOctaveRange)));
 }
 
 juce::String formatStepOctave(int stepOctave)
 {
-    if (stepOctave < -2)
-        return "-2";
-    const int shown = juce::jmin(stepOctave, 2);
+    const int shown = ParameterTable::ranges::stepOctave.clamp(stepOctave);
     return shown <= 0 ? juce::String(shown) : "+" + juce::String(shown);
 }
 
