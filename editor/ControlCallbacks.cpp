@@ -1,3 +1,4 @@
+#include "editor/ParameterControls.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 
@@ -15,10 +16,8 @@ using FloatSetter = void (*)(Processor&, float);
 using IntSetter = void (*)(Processor&, int);
 using BoolSetter = void (*)(Processor&, bool);
 
-juce::String indexedId(const char* stem, int index, const char* suffix)
-{
-    return stem + juce::String(index + 1) + suffix;
-}
+using parameterControls::indexedId;
+namespace ranges = ParameterTable::ranges;
 
 // The tempo number lies in front of its invisible drag slider and takes the mouse there. The
 // number keeps its own click behaviour (a click without a drag opens it for typing in manual
@@ -190,10 +189,9 @@ void QDVostrelAudioProcessorEditor::connectControlCallbacks()
     // outside (0 with nothing selected) counts as the nearest item.
     rhythmClockBox.onChange = [this]
     {
-        static constexpr int dividers[] = {1, 2, 4, 8};
-        const int item = juce::jlimit(1, 4, rhythmClockBox.getSelectedId());
-        processorRef.setRhythmClockDivider(dividers[item - 1]);
-        processorRef.setParameterById("rhythm_clock_div", (float)(item - 1));
+        const int choice = ranges::rhythmClock.clamp(rhythmClockBox.getSelectedId() - 1);
+        processorRef.setRhythmClockDivider(ParameterTable::dividerOfChoice(choice));
+        processorRef.setParameterById("rhythm_clock_div", (float)choice);
     };
 
     // SEQ OCT changes what a step value means in semitones: the step knobs keep their values and
@@ -222,7 +220,9 @@ void QDVostrelAudioProcessorEditor::connectControlCallbacks()
     tempoValueLabel.onTextChange = [this]
     {
         const double typed = tempoValueLabel.getText().getDoubleValue();
-        tempoDragSlider.setValue(juce::jlimit(20.0, 3000.0, typed), juce::sendNotificationSync);
+        const auto& tempo = ParameterTable::row("manual_tempo").range;
+        tempoDragSlider.setValue(juce::jlimit(tempo.minimum, tempo.maximum, typed),
+                                 juce::sendNotificationSync);
     };
     tempoUpButton.onClick = [this]
     { tempoDragSlider.setValue(tempoDragSlider.getValue() + 1.0, juce::sendNotificationSync); };
@@ -248,7 +248,7 @@ void QDVostrelAudioProcessorEditor::connectControlCallbacks()
                 const auto span = 12.0f * (float)valueTexts::stepOctaves(processorRef.getSeqOctaveRange());
                 const auto turned = (float)knob.getValue();
                 const auto semitones = juce::roundToInt(turned * span);
-                const auto snapped = juce::jlimit(-1.0f, 1.0f, (float)semitones / span);
+                const auto snapped = ranges::stepValue.clamp((float)semitones / span);
                 if (std::abs(turned - snapped) > 1.0e-6f)
                     knob.setValue(snapped, juce::dontSendNotification);
                 processorRef.setSeqStepValue(seq, step, snapped);
@@ -263,7 +263,7 @@ void QDVostrelAudioProcessorEditor::connectControlCallbacks()
                 arrow.onClick = [this, &label, seq, step, id, direction]
                 {
                     const int octave =
-                        juce::jlimit(-2, 2, processorRef.getSeqStepOctave(seq, step) + direction);
+                        ranges::stepOctave.clamp(processorRef.getSeqStepOctave(seq, step) + direction);
                     processorRef.setSeqStepOctave(seq, step, octave);
                     processorRef.setParameterById(id, (float)octave);
                     label.setText(formatStepOctave(octave), juce::dontSendNotification);

@@ -1,6 +1,7 @@
+#include "editor/ParameterControls.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
-#include "processor/ParameterSet.h"
+#include "processor/ParameterTable.h"
 
 #include <iterator>
 
@@ -78,13 +79,13 @@ constexpr const char* patchDestinationItems[] = {"OFF",
                                                  "LFO 2 RATE"};
 
 // The lists follow the engine's numbering one for one.
-static_assert(std::size(rootKeyItems) == std::size(ParameterSet::rootNoteItems));
-static_assert(std::size(scaleItems) == std::size(ParameterSet::scaleItems));
-static_assert(std::size(rhythmClockItems) == std::size(ParameterSet::rhythmClockItems));
-static_assert(std::size(octaveRangeItems) == std::size(ParameterSet::octaveRangeItems));
-static_assert(std::size(directionItems) == std::size(ParameterSet::directionItems));
-static_assert(std::size(patchSourceItems) == std::size(ParameterSet::patchSourceItems));
-static_assert(std::size(patchDestinationItems) == std::size(ParameterSet::patchDestinationItems));
+static_assert(std::size(rootKeyItems) == std::size(ParameterTable::rootNoteItems));
+static_assert(std::size(scaleItems) == std::size(ParameterTable::scaleItems));
+static_assert(std::size(rhythmClockItems) == std::size(ParameterTable::rhythmClockItems));
+static_assert(std::size(octaveRangeItems) == std::size(ParameterTable::octaveRangeItems));
+static_assert(std::size(directionItems) == std::size(ParameterTable::directionItems));
+static_assert(std::size(patchSourceItems) == std::size(ParameterTable::patchSourceItems));
+static_assert(std::size(patchDestinationItems) == std::size(ParameterTable::patchDestinationItems));
 
 template <size_t count>
 void addChoiceItems(juce::ComboBox& box, const char* const (&captions)[count])
@@ -99,8 +100,9 @@ void setupToggle(juce::ToggleButton& toggle, const juce::String& text, bool stat
     toggle.setToggleState(state, juce::dontSendNotification);
 }
 
-// The RESET ALL patch, which a double-click (or ALT-click) also restores knob by knob.
-constexpr double rhythmDivisionHome[8] = {2, 3, 3, 5, 5, 7, 8, 11};
+using parameterControls::indexedId;
+using parameterControls::setHomeOf;
+using parameterControls::setRangeOf;
 } // namespace
 
 void QDVostrelAudioProcessorEditor::setupControls()
@@ -183,20 +185,21 @@ void QDVostrelAudioProcessorEditor::setupOscillatorControls(int vco)
         juce::Label& caption;
         const char* text;
         Style style;
-        double value, home;
+        double value;
+        const char* idSuffix; // of "vco1" or "vco2"
     } knobs[] = {
         {first ? vco1TuneSlider : vco2TuneSlider, first ? vco1TuneLabel : vco2TuneLabel, "TUNE", Style::tune,
-         processorRef.getVcoTune(vco), 0.0},
+         processorRef.getVcoTune(vco), "_tune"},
         {first ? vco1LevelSlider : vco2LevelSlider, first ? vco1LevelLabel : vco2LevelLabel, "VCO VOL",
-         Style::level, processorRef.getVcoMainLevel(vco), 0.5},
+         Style::level, processorRef.getVcoMainLevel(vco), "_main"},
         {first ? vco1Sub1DivSlider : vco2Sub1DivSlider, first ? vco1Sub1DivLabel : vco2Sub1DivLabel,
-         "SUB1 DIV", Style::division, (double)processorRef.getVcoSubDivision(vco, 0), 2.0},
+         "SUB1 DIV", Style::division, (double)processorRef.getVcoSubDivision(vco, 0), "_sub1_div"},
         {first ? vco1Sub1LevelSlider : vco2Sub1LevelSlider, first ? vco1Sub1LevelLabel : vco2Sub1LevelLabel,
-         "SUB1 VOL", Style::level, processorRef.getVcoSubLevel(vco, 0), 0.0},
+         "SUB1 VOL", Style::level, processorRef.getVcoSubLevel(vco, 0), "_sub1_level"},
         {first ? vco1Sub2DivSlider : vco2Sub2DivSlider, first ? vco1Sub2DivLabel : vco2Sub2DivLabel,
-         "SUB2 DIV", Style::division, (double)processorRef.getVcoSubDivision(vco, 1), 3.0},
+         "SUB2 DIV", Style::division, (double)processorRef.getVcoSubDivision(vco, 1), "_sub2_div"},
         {first ? vco1Sub2LevelSlider : vco2Sub2LevelSlider, first ? vco1Sub2LevelLabel : vco2Sub2LevelLabel,
-         "SUB2 VOL", Style::level, processorRef.getVcoSubLevel(vco, 1), 0.0},
+         "SUB2 VOL", Style::level, processorRef.getVcoSubLevel(vco, 1), "_sub2_level"},
     };
     for (const auto& entry : knobs)
     {
@@ -206,7 +209,7 @@ void QDVostrelAudioProcessorEditor::setupOscillatorControls(int vco)
             setupLevelKnob(entry.knob);
         else
             setupDivisionKnob(entry.knob);
-        entry.knob.setDoubleClickReturnValue(true, entry.home);
+        setHomeOf(entry.knob, indexedId("vco", vco, entry.idSuffix));
         entry.knob.setValue(entry.value, juce::dontSendNotification);
         setupCaptionLabel(entry.caption, entry.text);
     }
@@ -218,31 +221,34 @@ void QDVostrelAudioProcessorEditor::setupFilterAndEnvelopeControls()
     cutoffSlider.textFromValueFunction = [](double hz) { return valueTexts::cutoffTextFromValue(hz); };
     cutoffSlider.valueFromTextFunction = [](const juce::String& text)
     { return valueTexts::cutoffValueFromText(text); };
-    cutoffSlider.setNormalisableRange(juce::NormalisableRange<double>(
-        20.0, 18000.0, valueTexts::logRangeFrom0To1, valueTexts::logRangeTo0To1, valueTexts::logRangeSnap));
+    // The parameter's ends, with a logarithmic travel of the knob's own instead of its skew.
+    const auto& cutoff = ParameterTable::row("filter_cutoff").range;
+    cutoffSlider.setNormalisableRange(
+        juce::NormalisableRange<double>(cutoff.minimum, cutoff.maximum, valueTexts::logRangeFrom0To1,
+                                        valueTexts::logRangeTo0To1, valueTexts::logRangeSnap));
     cutoffSlider.setMouseDragSensitivity(300);
-    cutoffSlider.setDoubleClickReturnValue(true, 602.0);
+    setHomeOf(cutoffSlider, "filter_cutoff");
     cutoffSlider.setValue(processorRef.getFilterCutoff(), juce::dontSendNotification);
     setupCaptionLabel(cutoffLabel, "CUTOFF");
 
     const auto twoDecimals = [](double value) { return valueTexts::twoDecimalsTextFromValue(value); };
     setupFilterKnob(resonanceSlider);
     resonanceSlider.textFromValueFunction = twoDecimals;
-    resonanceSlider.setRange(0.0, 1.0, 0.001);
-    resonanceSlider.setDoubleClickReturnValue(true, 0.0);
+    setRangeOf(resonanceSlider, ParameterTable::row("filter_resonance").range);
+    setHomeOf(resonanceSlider, "filter_resonance");
     resonanceSlider.setValue(processorRef.getFilterResonance(), juce::dontSendNotification);
     setupCaptionLabel(resonanceLabel, "RESONANCE");
 
     setupFilterKnob(driveSlider);
     driveSlider.textFromValueFunction = twoDecimals;
-    driveSlider.setRange(0.5, 4.0, 0.01);
-    driveSlider.setDoubleClickReturnValue(true, 2.25);
+    setRangeOf(driveSlider, ParameterTable::row("filter_drive").range);
+    setHomeOf(driveSlider, "filter_drive");
     driveSlider.setValue(processorRef.getFilterDrive(), juce::dontSendNotification);
     setupCaptionLabel(driveLabel, "DRIVE");
 
     setupWideKnob(vcfEgAmountSlider);
-    vcfEgAmountSlider.setRange(-1.0, 1.0, 0.01);
-    vcfEgAmountSlider.setDoubleClickReturnValue(true, 0.0);
+    setRangeOf(vcfEgAmountSlider, ParameterTable::row("vcf_eg_amount").range);
+    setHomeOf(vcfEgAmountSlider, "vcf_eg_amount");
     vcfEgAmountSlider.setValue(processorRef.getVcfEgAmount(), juce::dontSendNotification);
     setupCaptionLabel(vcfEgAmountLabel, "VCF EG AMT");
 
@@ -251,12 +257,13 @@ void QDVostrelAudioProcessorEditor::setupFilterAndEnvelopeControls()
         juce::Slider& knob;
         juce::Label& caption;
         const char* text;
-        double minimum, value, home;
+        const char* id;
+        double value;
     } envelopeTimes[] = {
-        {vcfAttackSlider, vcfAttackLabel, "VCF ATTACK", 0.001, processorRef.getVcfAttack(), 0.001},
-        {vcfDecaySlider, vcfDecayLabel, "VCF DECAY", 0.005, processorRef.getVcfDecay(), 0.628},
-        {vcaAttackSlider, vcaAttackLabel, "VCA ATTACK", 0.001, processorRef.getVcaAttack(), 0.001},
-        {vcaDecaySlider, vcaDecayLabel, "VCA DECAY", 0.005, processorRef.getVcaDecay(), 0.483},
+        {vcfAttackSlider, vcfAttackLabel, "VCF ATTACK", "vcf_attack", processorRef.getVcfAttack()},
+        {vcfDecaySlider, vcfDecayLabel, "VCF DECAY", "vcf_decay", processorRef.getVcfDecay()},
+        {vcaAttackSlider, vcaAttackLabel, "VCA ATTACK", "vca_attack", processorRef.getVcaAttack()},
+        {vcaDecaySlider, vcaDecayLabel, "VCA DECAY", "vca_decay", processorRef.getVcaDecay()},
     };
     for (const auto& entry : envelopeTimes)
     {
@@ -265,17 +272,18 @@ void QDVostrelAudioProcessorEditor::setupFilterAndEnvelopeControls()
         { return valueTexts::envTimeTextFromValue(seconds); };
         entry.knob.valueFromTextFunction = [](const juce::String& text)
         { return valueTexts::envTimeValueFromText(text); };
-        // Short times get most of the travel: one second sits at the middle.
-        entry.knob.setRange(entry.minimum, 10.0, 0.0);
-        entry.knob.setSkewFactorFromMidPoint(1.0);
+        // Short times get most of the travel: the parameter's skew centre (one second) sits at the middle.
+        const auto& range = ParameterTable::row(entry.id).range;
+        setRangeOf(entry.knob, range);
+        entry.knob.setSkewFactorFromMidPoint(range.skewCentre);
         entry.knob.setMouseDragSensitivity(420);
-        entry.knob.setDoubleClickReturnValue(true, entry.home);
+        setHomeOf(entry.knob, entry.id);
         entry.knob.setValue(entry.value, juce::dontSendNotification);
         setupCaptionLabel(entry.caption, entry.text);
     }
 
     setupLevelKnob(masterVolumeSlider);
-    masterVolumeSlider.setDoubleClickReturnValue(true, 1.0);
+    setHomeOf(masterVolumeSlider, "master_volume");
     masterVolumeSlider.setValue(processorRef.getMasterVolume(), juce::dontSendNotification);
     setupCaptionLabel(masterVolumeLabel, "MASTER VOL");
 }
@@ -312,8 +320,9 @@ void QDVostrelAudioProcessorEditor::setupTransportControls()
          {juce::Slider::backgroundColourId, juce::Slider::trackColourId, juce::Slider::thumbColourId})
         tempoDragSlider.setColour(colour, juce::Colours::transparentBlack);
     tempoDragSlider.pixelsPerUnit = 4.0;
-    tempoDragSlider.setRange(20.0, 3000.0, 1.0);
-    tempoDragSlider.setDoubleClickReturnValue(true, 120.0);
+    // The parameter's range and steps, travelled linearly rather than with its skew.
+    setRangeOf(tempoDragSlider, ParameterTable::row("manual_tempo").range);
+    setHomeOf(tempoDragSlider, "manual_tempo");
     tempoDragSlider.setValue(processorRef.getManualTempo(), juce::dontSendNotification);
     addAndMakeVisible(tempoDragSlider);
 
@@ -406,7 +415,7 @@ void QDVostrelAudioProcessorEditor::setupStepColumns()
             auto& octave = (first ? seq1OctaveLabels : seq2OctaveLabels)[i];
 
             setupStepKnob(knob);
-            knob.setDoubleClickReturnValue(true, 0.0);
+            setHomeOf(knob, indexedId(first ? "seq1_step" : "seq2_step", step));
             knob.setValue(processorRef.getSeqStepValue(seq, step), juce::dontSendNotification);
             setupCaptionLabel((first ? seq1StepLabels : seq2StepLabels)[i], caption);
 
@@ -433,7 +442,7 @@ void QDVostrelAudioProcessorEditor::setupRhythmColumns()
         const auto r = (size_t)rhythm;
         auto& division = rhythmDivisionSliders[r];
         setupDivisionKnob(division);
-        division.setDoubleClickReturnValue(true, rhythmDivisionHome[r]);
+        setHomeOf(division, indexedId("rhythm", rhythm, "_division"));
         division.setValue(processorRef.getRhythmDivision(rhythm), juce::dontSendNotification);
         setupCaptionLabel(rhythmLabels[r], "RHYTHM " + juce::String(rhythm + 1));
         addAndMakeVisible(rhythmLeds[r]);
@@ -473,10 +482,11 @@ void QDVostrelAudioProcessorEditor::setupPatchBay()
         auto& amount = patchAmountSliders[k];
         amount.setSliderStyle(juce::Slider::LinearHorizontal);
         amount.setTextBoxStyle(juce::Slider::TextBoxRight, false, 58, 20);
-        amount.setRange(-1.0, 1.0, 0.01);
+        const auto amountId = indexedId("patch", route, "_amount");
+        setRangeOf(amount, ParameterTable::row(amountId).range);
         amount.setTooltip("CV amount -1.00..+1.00. EVENT destinations fire on LOW->HIGH when SOURCE x AMOUNT "
                           "reaches +0.50; use +1.00 for RHYTHM/GATE.");
-        amount.setDoubleClickReturnValue(true, 0.0);
+        setHomeOf(amount, amountId);
         amount.setValue(processorRef.getPatchAmount(route), juce::dontSendNotification);
         addAndMakeVisible(amount);
     }

@@ -1,9 +1,13 @@
 #include "editor/Palette.h"
+#include "editor/ParameterControls.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 
 namespace
 {
+using parameterControls::setRangeOf;
+namespace ranges = ParameterTable::ranges;
+
 constexpr float pi = juce::MathConstants<float>::pi;
 
 void showInEditor(juce::Component& editor, juce::Component& control)
@@ -36,7 +40,7 @@ void QDVostrelAudioProcessorEditor::styleRotaryKnob(juce::Slider& slider)
 void QDVostrelAudioProcessorEditor::setupTuneKnob(juce::Slider& slider)
 {
     setRotaryWithTextBelow(slider, 66);
-    slider.setRange(-24.0, 24.0, 1.0);
+    setRangeOf(slider, ranges::tune);
     slider.setNumDecimalPlacesToDisplay(0);
     slider.setTextValueSuffix(" st");
     styleRotaryKnob(slider);
@@ -46,7 +50,7 @@ void QDVostrelAudioProcessorEditor::setupTuneKnob(juce::Slider& slider)
 void QDVostrelAudioProcessorEditor::setupLevelKnob(juce::Slider& slider)
 {
     setRotaryWithTextBelow(slider, 62);
-    slider.setRange(0.0, 1.0, 0.01);
+    setRangeOf(slider, ranges::level);
     styleRotaryKnob(slider);
     showInEditor(*this, slider);
 }
@@ -54,7 +58,7 @@ void QDVostrelAudioProcessorEditor::setupLevelKnob(juce::Slider& slider)
 void QDVostrelAudioProcessorEditor::setupDivisionKnob(juce::Slider& slider)
 {
     setRotaryWithTextBelow(slider, 58);
-    slider.setRange(1.0, 16.0, 1.0);
+    setRangeOf(slider, ranges::division);
     slider.setNumDecimalPlacesToDisplay(0);
     slider.textFromValueFunction = [](double value) { return valueTexts::divisionTextFromValue(value); };
     slider.valueFromTextFunction = [](const juce::String& text)
@@ -83,7 +87,7 @@ void QDVostrelAudioProcessorEditor::setupWideKnob(juce::Slider& slider)
 void QDVostrelAudioProcessorEditor::setupStepKnob(QDSequencerStepSlider& slider)
 {
     setRotaryWithTextBelow(slider, 66);
-    slider.setRange(-1.0, 1.0, 0.0);
+    setRangeOf(slider, ranges::stepValue);
     slider.stepSizeProvider = [this] { return stepSemitoneSize(); };
     slider.setTooltip("Drag: full range | SHIFT + drag: fine 1 semitone");
     slider.textFromValueFunction = [this](double value) { return stepTextFromValue(value); };
@@ -104,8 +108,6 @@ void QDVostrelAudioProcessorEditor::fillWaveBox(juce::ComboBox& box)
 
 void QDVostrelAudioProcessorEditor::buildLfoSection()
 {
-    static constexpr double doubleClickRates[2] = {0.56, 0.3};
-
     setupCaptionLabel(lfoTitleLabel, "DUAL LFO");
     for (int lfo = 0; lfo < 2; ++lfo)
     {
@@ -114,8 +116,9 @@ void QDVostrelAudioProcessorEditor::buildLfoSection()
         auto& rate = lfoRateSliders[(size_t)lfo];
         rate.setSliderStyle(juce::Slider::LinearHorizontal);
         rate.setTextBoxStyle(juce::Slider::TextBoxRight, false, 76, 20);
-        rate.setRange(0.0, 1.0, 0.001);
-        rate.setDoubleClickReturnValue(true, doubleClickRates[lfo]);
+        const auto rateId = parameterControls::indexedId("lfo", lfo, "_rate");
+        setRangeOf(rate, ParameterTable::row(rateId).range);
+        parameterControls::setHomeOf(rate, rateId);
         rate.setValue(processorRef.getLfoRate(lfo), juce::dontSendNotification);
         // Typed text stays a knob position 0..1: only the shown text knows Hz and divisions.
         rate.textFromValueFunction = [this, lfo](double value) { return lfoRateTextFromValue(lfo, value); };

@@ -1,4 +1,6 @@
 #include "editor/ValueTexts.h"
+#include "processor/ParameterTable.h"
+#include "processor/dsp/SequencerMath.h"
 
 #include <cmath>
 
@@ -11,6 +13,12 @@ double leadingNumber(const juce::String& text)
 {
     const double value = text.getDoubleValue();
     return std::isnan(value) ? 0.0 : value;
+}
+
+double clampToStepRange(double value)
+{
+    const auto& range = ParameterTable::ranges::stepValue;
+    return juce::jlimit(range.minimum, range.maximum, value);
 }
 } // namespace
 
@@ -45,16 +53,12 @@ double logRangeSnap(double start, double end, double value)
 
 juce::String twoDecimalsTextFromValue(double value)
 {
-    return juce::String(value, 2);
+    return ParameterTable::twoDecimalText(value);
 }
 
 juce::String envTimeTextFromValue(double seconds)
 {
-    if (seconds < 0.01)
-        return juce::String(seconds * 1000.0, 1) + " ms";
-    if (seconds < 1.0)
-        return juce::String(juce::roundToInt(seconds * 1000.0)) + " ms";
-    return juce::String(seconds, seconds < 10.0 ? 2 : 1) + " s";
+    return ParameterTable::timeText(seconds);
 }
 
 double envTimeValueFromText(const juce::String& text)
@@ -77,12 +81,12 @@ double divisionValueFromText(const juce::String& text)
     for (auto character : text)
         if (character >= '0' && character <= '9')
             number = juce::jmin(number * 10 + (int)(character - '0'), 1000);
-    return number <= 0 ? 1.0 : (double)juce::jmin(number, 16);
+    return (double)ParameterTable::ranges::division.clamp(number);
 }
 
 int stepOctaves(int seqOctaveRange)
 {
-    return seqOctaveRange == 1 ? 2 : seqOctaveRange == 2 ? 5 : 1;
+    return SequencerMath::octavesForRange(seqOctaveRange);
 }
 
 double stepSemitoneSize(int seqOctaveRange)
@@ -92,8 +96,7 @@ double stepSemitoneSize(int seqOctaveRange)
 
 juce::String stepTextFromValue(double value, int seqOctaveRange)
 {
-    const int semitones =
-        juce::roundToInt(juce::jlimit(-1.0, 1.0, value) * stepOctaves(seqOctaveRange) * 12.0);
+    const int semitones = juce::roundToInt(clampToStepRange(value) * stepOctaves(seqOctaveRange) * 12.0);
     return (semitones > 0 ? "+" : "") + juce::String(semitones) + " st";
 }
 
@@ -101,19 +104,17 @@ double stepValueFromText(const juce::String& text, int seqOctaveRange)
 {
     // Far past either end the result is the end; the bound keeps the rounding in integer range.
     const int semitones = juce::roundToInt(juce::jlimit(-1.0e6, 1.0e6, leadingNumber(text)));
-    return juce::jlimit(-1.0, 1.0, semitones / (12.0 * stepOctaves(seqOctaveRange)));
+    return clampToStepRange(semitones / (12.0 * stepOctaves(seqOctaveRange)));
 }
 
 juce::String formatStepOctave(int stepOctave)
 {
-    if (stepOctave < -2)
-        return "-2";
-    const int shown = juce::jmin(stepOctave, 2);
+    const int shown = ParameterTable::ranges::stepOctave.clamp(stepOctave);
     return shown <= 0 ? juce::String(shown) : "+" + juce::String(shown);
 }
 
 int rhythmClockIdFromDivider(int divider)
 {
-    return divider > 7 ? 4 : divider >= 4 ? 3 : divider < 2 ? 1 : 2;
+    return ParameterTable::choiceOfDivider(divider) + 1;
 }
 } // namespace valueTexts

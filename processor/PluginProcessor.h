@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/ParameterTable.h"
 #include "processor/VoiceState.h"
+
 #include "processor/dsp/AdEnvelope.h"
 #include "processor/dsp/LadderFilter.h"
 #include "processor/dsp/Maths.h"
@@ -52,75 +54,85 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    // Accessor API: getters return the engine value, setters clamp and store. An index out of
-    // range gives the neutral value (a rhythm division: 1) and makes a setter do nothing.
+    // Accessor API: getters return the engine value, setters clamp into the range of the value's
+    // parameter (ParameterTable.h) and store. An index out of range gives the neutral value (a rhythm
+    // division: 1) and makes a setter do nothing.
     int getVcoWave(int vco) const { return load(vcoPick(vco, vco1Wave, vco2Wave), 0); }
-    void setVcoWave(int vco, int v) { store(vcoPick(vco, vco1Wave, vco2Wave), juce::jlimit(0, 2, v)); }
+    void setVcoWave(int vco, int v)
+    {
+        store(vcoPick(vco, vco1Wave, vco2Wave), ParameterTable::ranges::waveform.clamp(v));
+    }
     float getVcoTune(int vco) const { return load(vcoPick(vco, vco1Tune, vco2Tune), 0.0f); }
     void setVcoTune(int vco, float v)
     {
-        store(vcoPick(vco, vco1Tune, vco2Tune), clampFloat(v, -24.0f, 24.0f));
+        store(vcoPick(vco, vco1Tune, vco2Tune), ParameterTable::ranges::tune.clamp(v));
     }
     float getVcoMainLevel(int vco) const { return load(vcoPick(vco, vco1Main, vco2Main), 0.0f); }
     void setVcoMainLevel(int vco, float v)
     {
-        store(vcoPick(vco, vco1Main, vco2Main), clampFloat(v, 0.0f, 1.0f));
+        store(vcoPick(vco, vco1Main, vco2Main), ParameterTable::ranges::level.clamp(v));
     }
     int getVcoSubDivision(int vco, int sub) const { return load(subDivision(vco, sub), 0); }
     void setVcoSubDivision(int vco, int sub, int v)
     {
-        store(subDivision(vco, sub), v <= 0 ? 1 : juce::jmin(v, 16));
+        store(subDivision(vco, sub), ParameterTable::ranges::division.clamp(v));
     }
     float getVcoSubLevel(int vco, int sub) const { return load(subLevel(vco, sub), 0.0f); }
-    void setVcoSubLevel(int vco, int sub, float v) { store(subLevel(vco, sub), clampFloat(v, 0.0f, 1.0f)); }
+    void setVcoSubLevel(int vco, int sub, float v)
+    {
+        store(subLevel(vco, sub), ParameterTable::ranges::level.clamp(v));
+    }
 
     int getScaleRoot() const { return scaleRoot.load(); }
-    void setScaleRoot(int v) { scaleRoot.store(juce::jlimit(0, 11, v)); }
+    void setScaleRoot(int v) { scaleRoot.store(ParameterTable::ranges::rootNote.clamp(v)); }
     int getQuantizeMode() const { return quantizeMode.load(); }
-    void setQuantizeMode(int v) { quantizeMode.store(juce::jlimit(0, 7, v)); }
+    void setQuantizeMode(int v) { quantizeMode.store(ParameterTable::ranges::scale.clamp(v)); }
     float getFilterCutoff() const { return filterCutoff.load(); }
-    void setFilterCutoff(float v) { store(&filterCutoff, clampFloat(v, 20.0f, 18000.0f)); }
+    void setFilterCutoff(float v) { store(&filterCutoff, ParameterTable::ranges::cutoff.clamp(v)); }
     float getFilterResonance() const { return filterResonance.load(); }
-    void setFilterResonance(float v) { store(&filterResonance, clampFloat(v, 0.0f, 1.0f)); }
+    void setFilterResonance(float v) { store(&filterResonance, ParameterTable::ranges::resonance.clamp(v)); }
     float getFilterDrive() const { return filterDrive.load(); }
-    void setFilterDrive(float v) { store(&filterDrive, clampFloat(v, 0.5f, 4.0f)); }
+    void setFilterDrive(float v) { store(&filterDrive, ParameterTable::ranges::drive.clamp(v)); }
     float getMasterVolume() const { return masterVolume.load(); }
-    void setMasterVolume(float v) { store(&masterVolume, clampFloat(v, 0.0f, 1.0f)); }
+    void setMasterVolume(float v) { store(&masterVolume, ParameterTable::ranges::level.clamp(v)); }
     float getVcfEgAmount() const { return vcfEgAmount.load(); }
-    void setVcfEgAmount(float v) { store(&vcfEgAmount, clampFloat(v, -1.0f, 1.0f)); }
+    void setVcfEgAmount(float v) { store(&vcfEgAmount, ParameterTable::ranges::bipolar.clamp(v)); }
     float getVcfAttack() const { return vcfAttack.load(); }
-    void setVcfAttack(float v) { store(&vcfAttack, clampFloat(v, 0.001f, 10.0f)); }
+    void setVcfAttack(float v) { store(&vcfAttack, ParameterTable::ranges::attackTime.clamp(v)); }
     float getVcfDecay() const { return vcfDecay.load(); }
-    void setVcfDecay(float v) { store(&vcfDecay, clampFloat(v, 0.005f, 10.0f)); }
+    void setVcfDecay(float v) { store(&vcfDecay, ParameterTable::ranges::decayTime.clamp(v)); }
     float getVcaAttack() const { return vcaAttack.load(); }
-    void setVcaAttack(float v) { store(&vcaAttack, clampFloat(v, 0.001f, 10.0f)); }
+    void setVcaAttack(float v) { store(&vcaAttack, ParameterTable::ranges::attackTime.clamp(v)); }
     float getVcaDecay() const { return vcaDecay.load(); }
-    void setVcaDecay(float v) { store(&vcaDecay, clampFloat(v, 0.005f, 10.0f)); }
+    void setVcaDecay(float v) { store(&vcaDecay, ParameterTable::ranges::decayTime.clamp(v)); }
     bool getManualPlay() const { return manualPlay.load(); }
     void setManualPlay(bool v) { manualPlay.store(v); }
     float getManualTempo() const { return manualTempo.load(); }
-    void setManualTempo(float v) { store(&manualTempo, clampFloat(v, 20.0f, 3000.0f)); }
+    void setManualTempo(float v) { store(&manualTempo, ParameterTable::ranges::tempo.clamp(v)); }
     int getRhythmClockDivider() const { return rhythmClockDivider.load(); }
     void setRhythmClockDivider(int v) { rhythmClockDivider.store(snapClockDivider(v)); }
     int getSeqOctaveRange() const { return seqOctaveRange.load(); }
-    void setSeqOctaveRange(int v) { seqOctaveRange.store(juce::jlimit(0, 2, v)); }
+    void setSeqOctaveRange(int v) { seqOctaveRange.store(ParameterTable::ranges::octaveRange.clamp(v)); }
 
     float getSeqStepValue(int seq, int step) const { return load(stepValue(seq, step), 0.0f); }
     void setSeqStepValue(int seq, int step, float v)
     {
-        store(stepValue(seq, step), clampFloat(v, -1.0f, 1.0f));
+        store(stepValue(seq, step), ParameterTable::ranges::stepValue.clamp(v));
     }
     int getSeqStepOctave(int seq, int step) const { return load(stepOctave(seq, step), 0); }
-    void setSeqStepOctave(int seq, int step, int v) { store(stepOctave(seq, step), juce::jlimit(-2, 2, v)); }
+    void setSeqStepOctave(int seq, int step, int v)
+    {
+        store(stepOctave(seq, step), ParameterTable::ranges::stepOctave.clamp(v));
+    }
     int getSeqLength(int seq) const { return load(vcoPick(seq, seq1Length, seq2Length), 0); }
     void setSeqLength(int seq, int v)
     {
-        store(vcoPick(seq, seq1Length, seq2Length), v <= 0 ? 1 : juce::jmin(v, 8));
+        store(vcoPick(seq, seq1Length, seq2Length), ParameterTable::ranges::seqLength.clamp(v));
     }
     int getSeqDirection(int seq) const { return load(vcoPick(seq, seq1Direction, seq2Direction), 0); }
     void setSeqDirection(int seq, int v)
     {
-        store(vcoPick(seq, seq1Direction, seq2Direction), juce::jlimit(0, 3, v));
+        store(vcoPick(seq, seq1Direction, seq2Direction), ParameterTable::ranges::direction.clamp(v));
     }
     bool getSeqAssign(int seq, int target) const { return load(seqAssign(seq, target), false); }
     void setSeqAssign(int seq, int target, bool v) { store(seqAssign(seq, target), v); }
@@ -128,16 +140,16 @@ public:
     void setVco2FollowsSeq1(bool v) { vco2FollowsSeq1.store(v); }
 
     float getLfoRate(int lfo) const { return load(at(lfoRate, lfo), 0.0f); }
-    void setLfoRate(int lfo, float v) { store(at(lfoRate, lfo), clampFloat(v, 0.0f, 1.0f)); }
+    void setLfoRate(int lfo, float v) { store(at(lfoRate, lfo), ParameterTable::ranges::lfoRate.clamp(v)); }
     bool getLfoSync(int lfo) const { return load(at(lfoSync, lfo), false); }
     void setLfoSync(int lfo, bool v) { store(at(lfoSync, lfo), v); }
     int getLfoWave(int lfo) const { return load(at(lfoWave, lfo), 0); }
-    void setLfoWave(int lfo, int v) { store(at(lfoWave, lfo), juce::jlimit(0, 2, v)); }
+    void setLfoWave(int lfo, int v) { store(at(lfoWave, lfo), ParameterTable::ranges::lfoWave.clamp(v)); }
 
     int getRhythmDivision(int rhythm) const { return load(at(rhythmDivision, rhythm), 1); }
     void setRhythmDivision(int rhythm, int v)
     {
-        store(at(rhythmDivision, rhythm), v <= 0 ? 1 : juce::jmin(v, 16));
+        store(at(rhythmDivision, rhythm), ParameterTable::ranges::division.clamp(v));
     }
     bool getRhythmToSeq(int rhythm, int seq) const { return load(rhythmRoute(rhythm, seq), false); }
     void setRhythmToSeq(int rhythm, int seq, bool v) { store(rhythmRoute(rhythm, seq), v); }
@@ -145,11 +157,20 @@ public:
     void setRhythmOctave(int rhythm, bool v) { store(at(rhythmOctave, rhythm), v); }
 
     int getPatchSource(int slot) const { return load(at(patchSource, slot), 0); }
-    void setPatchSource(int slot, int v) { store(at(patchSource, slot), juce::jlimit(0, 17, v)); }
+    void setPatchSource(int slot, int v)
+    {
+        store(at(patchSource, slot), ParameterTable::ranges::patchSource.clamp(v));
+    }
     int getPatchDestination(int slot) const { return load(at(patchDestination, slot), 0); }
-    void setPatchDestination(int slot, int v) { store(at(patchDestination, slot), juce::jlimit(0, 55, v)); }
+    void setPatchDestination(int slot, int v)
+    {
+        store(at(patchDestination, slot), ParameterTable::ranges::patchDestination.clamp(v));
+    }
     float getPatchAmount(int slot) const { return load(at(patchAmount, slot), 0.0f); }
-    void setPatchAmount(int slot, float v) { store(at(patchAmount, slot), clampFloat(v, -1.0f, 1.0f)); }
+    void setPatchAmount(int slot, float v)
+    {
+        store(at(patchAmount, slot), ParameterTable::ranges::bipolar.clamp(v));
+    }
 
     bool getDawSync() const { return dawSync.load(); }
     void setDawSync(bool v)
@@ -178,7 +199,10 @@ public:
     }
 
     // Snaps any integer to one of the clock dividers 1, 2, 4 or 8.
-    static int snapClockDivider(int v) { return v >= 8 ? 8 : v >= 4 ? 4 : v >= 2 ? 2 : 1; }
+    static int snapClockDivider(int v)
+    {
+        return ParameterTable::dividerOfChoice(ParameterTable::choiceOfDivider(v));
+    }
 
 private:
     template <typename T>
@@ -198,7 +222,6 @@ private:
         if (value != nullptr && !std::isnan(v))
             value->store(v);
     }
-    static float clampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
     template <typename T>
     static std::atomic<T>* vcoPick(int index, std::atomic<T>& first, std::atomic<T>& second)
@@ -248,56 +271,57 @@ public:
     juce::SmoothedValue<float> smoothedVelocity, smoothedVco1Main, smoothedVco1Sub1, smoothedVco1Sub2,
         smoothedVco2Main, smoothedVco2Sub1, smoothedVco2Sub2, smoothedMaster;
 
-    // Engine values and request flags.
-    std::atomic<int> vco1Wave{2};
-    std::atomic<float> vco1Tune{0.0f};
-    std::atomic<float> vco1Main{0.58f};
-    std::atomic<int> vco1Sub1Div{2};
-    std::atomic<float> vco1Sub1Level{0.34f};
-    std::atomic<int> vco1Sub2Div{3};
-    std::atomic<float> vco1Sub2Level{0.34f};
-    std::atomic<int> vco2Wave{2};
-    std::atomic<float> vco2Tune{7.0f};
-    std::atomic<float> vco2Main{0.44f};
-    std::atomic<int> vco2Sub1Div{2};
-    std::atomic<float> vco2Sub1Level{0.26f};
-    std::atomic<int> vco2Sub2Div{3};
-    std::atomic<float> vco2Sub2Level{0.26f};
-    std::atomic<int> scaleRoot{0};
-    std::atomic<int> quantizeMode{0};
-    std::atomic<float> filterCutoff{7000.0f};
-    std::atomic<float> filterResonance{0.22f};
-    std::atomic<float> filterDrive{1.55f};
-    std::atomic<float> masterVolume{1.0f};
-    std::atomic<float> vcfEgAmount{0.0f};
-    std::atomic<float> vcfAttack{0.005f};
-    std::atomic<float> vcfDecay{0.35f};
-    std::atomic<float> vcaAttack{0.005f};
-    std::atomic<float> vcaDecay{0.45f};
-    std::atomic<bool> manualPlay{false};
+    // Engine values and request flags. The engine values start at zero; the constructor gives them
+    // their power-on values from the parameter table.
+    std::atomic<int> vco1Wave{};
+    std::atomic<float> vco1Tune{};
+    std::atomic<float> vco1Main{};
+    std::atomic<int> vco1Sub1Div{};
+    std::atomic<float> vco1Sub1Level{};
+    std::atomic<int> vco1Sub2Div{};
+    std::atomic<float> vco1Sub2Level{};
+    std::atomic<int> vco2Wave{};
+    std::atomic<float> vco2Tune{};
+    std::atomic<float> vco2Main{};
+    std::atomic<int> vco2Sub1Div{};
+    std::atomic<float> vco2Sub1Level{};
+    std::atomic<int> vco2Sub2Div{};
+    std::atomic<float> vco2Sub2Level{};
+    std::atomic<int> scaleRoot{};
+    std::atomic<int> quantizeMode{};
+    std::atomic<float> filterCutoff{};
+    std::atomic<float> filterResonance{};
+    std::atomic<float> filterDrive{};
+    std::atomic<float> masterVolume{};
+    std::atomic<float> vcfEgAmount{};
+    std::atomic<float> vcfAttack{};
+    std::atomic<float> vcfDecay{};
+    std::atomic<float> vcaAttack{};
+    std::atomic<float> vcaDecay{};
+    std::atomic<bool> manualPlay{};
     std::atomic<bool> clockResetRequest{false};
     std::atomic<bool> voiceResetRequest{false};
     std::atomic<bool> resetAllRequest{false};
     std::atomic<bool> hostLockResetRequest{false};
-    std::atomic<float> manualTempo{120.0f};
-    std::atomic<int> rhythmClockDivider{1};
-    std::atomic<int> seqOctaveRange{0};
-    std::atomic<float> seq1Step[8]{{0.0f}, {0.25f}, {-0.2f}, {0.4f}, {0.1f}, {-0.35f}, {0.3f}, {-0.1f}};
-    std::atomic<float> seq2Step[8]{{0.0f}, {-0.25f}, {0.3f}, {0.5f}, {-0.15f}, {0.2f}, {-0.4f}, {0.1f}};
-    std::atomic<int> seq1Length{8};
-    std::atomic<int> seq2Length{8};
-    std::atomic<int> seq1Direction{0};
-    std::atomic<int> seq2Direction{0};
-    std::atomic<bool> seq1AssignOsc{true};
-    std::atomic<bool> seq1AssignSub1{false};
-    std::atomic<bool> seq1AssignSub2{false};
-    std::atomic<bool> seq2AssignOsc{true};
-    std::atomic<bool> seq2AssignSub1{false};
-    std::atomic<bool> seq2AssignSub2{false};
-    std::atomic<bool> vco2FollowsSeq1{false};
-    std::atomic<float> lfoRate[2]{{0.56f}, {0.3f}};
-    std::atomic<bool> lfoSync[2]{{false}, {false}};
-    std::atomic<int> lfoWave[2]{{0}, {0}};
+    std::atomic<float> manualTempo{};
+    std::atomic<int> rhythmClockDivider{};
+    std::atomic<int> seqOctaveRange{};
+    std::atomic<float> seq1Step[8]{};
+    std::atomic<float> seq2Step[8]{};
+    std::atomic<int> seq1Length{};
+    std::atomic<int> seq2Length{};
+    std::atomic<int> seq1Direction{};
+    std::atomic<int> seq2Direction{};
+    std::atomic<bool> seq1AssignOsc{};
+    std::atomic<bool> seq1AssignSub1{};
+    std::atomic<bool> seq1AssignSub2{};
+    std::atomic<bool> seq2AssignOsc{};
+    std::atomic<bool> seq2AssignSub1{};
+    std::atomic<bool> seq2AssignSub2{};
+    std::atomic<bool> vco2FollowsSeq1{};
+    std::atomic<float> lfoRate[2]{};
+    std::atomic<bool> lfoSync[2]{};
+    std::atomic<int> lfoWave[2]{};
 
     // LFO working state (audio thread) and the value shown by the editor.
     double lfoPhase[2]{};
@@ -310,9 +334,9 @@ private:
     juce::CriticalSection presetNameLock;
 
 public:
-    std::atomic<int> rhythmDivision[8]{{2}, {3}, {3}, {5}, {5}, {7}, {8}, {11}};
-    std::atomic<bool> rhythmToSeq1[8]{{true}, {true}, {false}, {false}, {false}, {false}, {false}, {false}};
-    std::atomic<bool> rhythmToSeq2[8]{{false}, {false}, {true}, {true}, {false}, {false}, {false}, {false}};
+    std::atomic<int> rhythmDivision[8]{};
+    std::atomic<bool> rhythmToSeq1[8]{};
+    std::atomic<bool> rhythmToSeq2[8]{};
     std::atomic<int> seq1StepOctave[8]{};
     std::atomic<int> seq2StepOctave[8]{};
     std::atomic<bool> rhythmOctave[8]{};
@@ -323,7 +347,7 @@ public:
 
     // Published for the editor.
     std::atomic<int> currentSeqStep[2]{{0}, {0}};
-    std::atomic<bool> dawSync{true};
+    std::atomic<bool> dawSync{};
     std::atomic<bool> hostPlaying{false};
     std::atomic<float> hostTempo{120.0f};
     std::atomic<int> rhythmPulseCount[8]{};
@@ -495,19 +519,9 @@ private:
     // One entry per parameter except DAW Sync, which is copied last with change detection.
     struct ParameterBinding
     {
-        enum class Kind
-        {
-            floatValue,
-            intValue,
-            choiceValue,
-            boolValue,
-            clockDivider
-        };
-        Kind kind;
+        ParameterTable::Kind kind;
         juce::RangedAudioParameter* parameter;
-        std::atomic<float>* floatValue;
-        std::atomic<int>* intValue;
-        std::atomic<bool>* boolValue;
+        ParameterTable::EngineValue engine;
     };
     std::vector<ParameterBinding> parameterBindings;
 

@@ -4,7 +4,7 @@
 // little-endian int32, float32 and one-byte bools, then the preset name as UTF-8 with a closing 0 byte.
 // There is no header or version: the reader knows what a blob holds only from how many bytes remain
 // when it reaches each group, so a blob cut after any group still loads, and the later groups fall
-// back to fixed defaults.
+// back to their parameters' defaults.
 
 namespace
 {
@@ -71,9 +71,19 @@ int scaleModeFromLegacy(int legacy)
     return legacy == 1 || legacy == 3 ? 1 : legacy == 2 || legacy == 4 ? 2 : 0;
 }
 
+// An absent later group gives each of its fields the default of its parameter.
+template <typename T>
+void takeDefault(Processor& p, std::atomic<T>& value)
+{
+    for (const auto& row : ParameterTable::rows())
+        if (row.engineValueIn(p).holds(&value))
+            return ParameterTable::storeEngineValue(p, row, row.hostDefault);
+    jassertfalse;
+}
+
 // One description of the fixed groups serves both directions. The writer emits every field and never
 // takes a default; the reader clamps through the setters and gives absent groups from G8 on their
-// defaults. G1 to G7 have none: when absent, their fields keep what they hold.
+// parameters' defaults. G1 to G7 have none: when absent, their fields keep what they hold.
 template <typename Io>
 void transferFixedGroups(Processor& p, Io& io)
 {
@@ -169,16 +179,16 @@ void transferFixedGroups(Processor& p, Io& io)
     {
         for (int slot = 0; slot < 8; ++slot)
         {
-            p.setPatchSource(slot, 0);
-            p.setPatchDestination(slot, 0);
-            p.setPatchAmount(slot, 0.0f);
+            takeDefault(p, p.patchSource[slot]);
+            takeDefault(p, p.patchDestination[slot]);
+            takeDefault(p, p.patchAmount[slot]);
         }
     }
 
     if (io.group(4)) // G9
         io.real(p.masterVolume, [&p](float v) { p.setMasterVolume(v); });
     else
-        p.setMasterVolume(1.0f);
+        takeDefault(p, p.masterVolume);
 
     // G10. Steps 5 to 8 came with the longer sequencers; without them the steps keep their values.
     if (io.group(40))
@@ -192,8 +202,8 @@ void transferFixedGroups(Processor& p, Io& io)
     }
     else
     {
-        p.setSeqLength(0, 8);
-        p.setSeqLength(1, 8);
+        takeDefault(p, p.seq1Length);
+        takeDefault(p, p.seq2Length);
     }
 
     if (io.group(24)) // G11
@@ -203,12 +213,11 @@ void transferFixedGroups(Processor& p, Io& io)
     }
     else
     {
-        static constexpr int laterDivisions[4] = {5, 7, 8, 11};
         for (int r = 4; r < 8; ++r)
         {
-            p.setRhythmDivision(r, laterDivisions[r - 4]);
-            p.setRhythmToSeq(r, 0, false);
-            p.setRhythmToSeq(r, 1, false);
+            takeDefault(p, p.rhythmDivision[r]);
+            takeDefault(p, p.rhythmToSeq1[r]);
+            takeDefault(p, p.rhythmToSeq2[r]);
         }
     }
 
@@ -219,8 +228,8 @@ void transferFixedGroups(Processor& p, Io& io)
     }
     else
     {
-        p.setSeqDirection(0, 0);
-        p.setSeqDirection(1, 0);
+        takeDefault(p, p.seq1Direction);
+        takeDefault(p, p.seq2Direction);
     }
 
     if (io.group(72)) // G13
@@ -237,9 +246,9 @@ void transferFixedGroups(Processor& p, Io& io)
     {
         for (int k = 0; k < 8; ++k)
         {
-            p.setSeqStepOctave(0, k, 0);
-            p.setSeqStepOctave(1, k, 0);
-            p.setRhythmOctave(k, false);
+            takeDefault(p, p.seq1StepOctave[k]);
+            takeDefault(p, p.seq2StepOctave[k]);
+            takeDefault(p, p.rhythmOctave[k]);
         }
     }
 
@@ -247,14 +256,13 @@ void transferFixedGroups(Processor& p, Io& io)
     if (io.group(4))
         io.integer(p.rhythmClockDivider, [&p](int v) { p.setRhythmClockDivider(v); });
     else
-        p.setRhythmClockDivider(1);
+        takeDefault(p, p.rhythmClockDivider);
 
     if (io.group(1)) // G15
         io.flag(p.vco2FollowsSeq1);
     else
-        p.setVco2FollowsSeq1(false);
+        takeDefault(p, p.vco2FollowsSeq1);
 
-    static constexpr float defaultLfoRates[2] = {0.56f, 0.3f};
     for (int lfo = 0; lfo < 2; ++lfo)
     {
         if (io.group(9)) // G16, G17
@@ -265,9 +273,9 @@ void transferFixedGroups(Processor& p, Io& io)
         }
         else
         {
-            p.setLfoRate(lfo, defaultLfoRates[lfo]);
-            p.setLfoSync(lfo, false);
-            p.setLfoWave(lfo, 0);
+            takeDefault(p, p.lfoRate[lfo]);
+            takeDefault(p, p.lfoSync[lfo]);
+            takeDefault(p, p.lfoWave[lfo]);
         }
     }
 }

@@ -1,8 +1,10 @@
-#include "processor/ParameterSet.h"
+#include "EditorControlAccess.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace
@@ -64,8 +66,8 @@ protected:
 TEST_F(Parameters, HostOrderNamesAndIds)
 {
     const auto& params = processor.getParameters();
-    ASSERT_EQ(params.size(), ParameterSet::numParameters);
-    EXPECT_EQ(processor.parametersById.size(), size_t(ParameterSet::numParameters));
+    ASSERT_EQ(params.size(), ParameterTable::numParameters);
+    EXPECT_EQ(processor.parametersById.size(), size_t(ParameterTable::numParameters));
 
     struct Expected
     {
@@ -154,7 +156,7 @@ TEST_F(Parameters, SkewCentresSitAtHalfTravel)
 
 TEST_F(Parameters, ValueTexts)
 {
-    using namespace ParameterSet;
+    using namespace ParameterTable;
     struct Case
     {
         juce::String text;
@@ -279,7 +281,7 @@ TEST_F(Parameters, ResetAllLeavesTheInitPatchAndKeepsDawSync)
         int begins = 0;
         for (const auto& e : recorder.events)
             begins += e.kind == 'b';
-        EXPECT_EQ(begins, ParameterSet::numParameters);
+        EXPECT_EQ(begins, ParameterTable::numParameters);
         EXPECT_EQ(recorder.events.back().index, 24);
 
         for (int i = 0; i < 8; ++i)
@@ -311,5 +313,219 @@ TEST_F(Parameters, ResetAllLeavesTheInitPatchAndKeepsDawSync)
         EXPECT_TRUE(processor.getSeqAssign(0, 0));
         EXPECT_TRUE(processor.getSeqAssign(1, 0));
         EXPECT_FALSE(processor.getManualPlay());
+    }
+}
+
+namespace
+{
+using Editor = QDVostrelAudioProcessorEditor;
+
+juce::String numbered(const char* stem, int number, const char* suffix = "")
+{
+    return stem + juce::String(number) + suffix;
+}
+
+// The knobs and sliders of the window by the parameter each one sets.
+std::map<juce::String, juce::Slider*> knobsByParameter(Editor& e)
+{
+    using A = QDEditorTestAccess;
+    std::map<juce::String, juce::Slider*> knobs{
+        {"vco1_tune", &(e.*A::vco1TuneSlider)},         {"vco1_main", &(e.*A::vco1LevelSlider)},
+        {"vco1_sub1_div", &(e.*A::vco1Sub1DivSlider)},  {"vco1_sub1_level", &(e.*A::vco1Sub1LevelSlider)},
+        {"vco1_sub2_div", &(e.*A::vco1Sub2DivSlider)},  {"vco1_sub2_level", &(e.*A::vco1Sub2LevelSlider)},
+        {"vco2_tune", &(e.*A::vco2TuneSlider)},         {"vco2_main", &(e.*A::vco2LevelSlider)},
+        {"vco2_sub1_div", &(e.*A::vco2Sub1DivSlider)},  {"vco2_sub1_level", &(e.*A::vco2Sub1LevelSlider)},
+        {"vco2_sub2_div", &(e.*A::vco2Sub2DivSlider)},  {"vco2_sub2_level", &(e.*A::vco2Sub2LevelSlider)},
+        {"filter_cutoff", &(e.*A::cutoffSlider)},       {"filter_resonance", &(e.*A::resonanceSlider)},
+        {"filter_drive", &(e.*A::driveSlider)},         {"vcf_eg_amount", &(e.*A::vcfEgAmountSlider)},
+        {"vcf_attack", &(e.*A::vcfAttackSlider)},       {"vcf_decay", &(e.*A::vcfDecaySlider)},
+        {"vca_attack", &(e.*A::vcaAttackSlider)},       {"vca_decay", &(e.*A::vcaDecaySlider)},
+        {"master_volume", &(e.*A::masterVolumeSlider)}, {"manual_tempo", &(e.*A::tempoDragSlider)},
+    };
+    for (int k = 1; k <= 8; ++k)
+    {
+        knobs[numbered("seq1_step", k)] = &(e.*A::seq1StepSliders)[size_t(k - 1)];
+        knobs[numbered("seq2_step", k)] = &(e.*A::seq2StepSliders)[size_t(k - 1)];
+        knobs[numbered("rhythm", k, "_division")] = &(e.*A::rhythmDivisionSliders)[size_t(k - 1)];
+        knobs[numbered("patch", k, "_amount")] = &(e.*A::patchAmountSliders)[size_t(k - 1)];
+    }
+    for (int n = 1; n <= 2; ++n)
+        knobs[numbered("lfo", n, "_rate")] = &(e.*A::lfoRateSliders)[size_t(n - 1)];
+    return knobs;
+}
+
+// The combo boxes by the parameter each one sets.
+std::map<juce::String, juce::ComboBox*> boxesByParameter(Editor& e)
+{
+    using A = QDEditorTestAccess;
+    std::map<juce::String, juce::ComboBox*> boxes{
+        {"vco1_wave", &(e.*A::vco1WaveBox)},
+        {"vco2_wave", &(e.*A::vco2WaveBox)},
+        {"scale_root", &(e.*A::rootKeyBox)},
+        {"quantize_mode", &(e.*A::scaleBox)},
+        {"seq_octave_range", &(e.*A::seqOctaveRangeBox)},
+        {"rhythm_clock_div", &(e.*A::rhythmClockBox)},
+        {"seq1_length", &(e.*A::seq1LengthBox)},
+        {"seq2_length", &(e.*A::seq2LengthBox)},
+        {"seq1_direction", &(e.*A::seq1DirectionBox)},
+        {"seq2_direction", &(e.*A::seq2DirectionBox)},
+    };
+    for (int p = 1; p <= 8; ++p)
+    {
+        boxes[numbered("patch", p, "_source")] = &(e.*A::patchSourceBoxes)[size_t(p - 1)];
+        boxes[numbered("patch", p, "_destination")] = &(e.*A::patchDestinationBoxes)[size_t(p - 1)];
+    }
+    for (int n = 1; n <= 2; ++n)
+        boxes[numbered("lfo", n, "_wave")] = &(e.*A::lfoWaveBoxes)[size_t(n - 1)];
+    return boxes;
+}
+
+// RESET ALL's order, which hosts see, written out apart from the table.
+std::vector<juce::String> resetAllOrder()
+{
+    std::vector<juce::String> order{"scale_root", "quantize_mode"};
+    for (const char* vco : {"vco1", "vco2"})
+        for (const char* suffix :
+             {"_wave", "_tune", "_main", "_sub1_div", "_sub1_level", "_sub2_div", "_sub2_level"})
+            order.push_back(juce::String(vco) + suffix);
+    for (const char* id : {"filter_cutoff", "filter_resonance", "filter_drive", "vcf_eg_amount", "vcf_attack",
+                           "vcf_decay", "vca_attack", "vca_decay", "master_volume", "manual_play",
+                           "manual_tempo", "rhythm_clock_div", "seq_octave_range"})
+        order.push_back(id);
+    for (int k = 1; k <= 8; ++k)
+        for (const char* suffix : {"", "_octave"})
+            for (const char* stem : {"seq1_step", "seq2_step"})
+                order.push_back(numbered(stem, k, suffix));
+    for (const char* id :
+         {"seq1_length", "seq2_length", "seq1_direction", "seq2_direction", "seq1_assign_osc",
+          "seq1_assign_sub1", "seq1_assign_sub2", "seq2_assign_osc", "seq2_assign_sub1", "seq2_assign_sub2",
+          "vco2_follows_seq1", "lfo1_rate", "lfo1_sync", "lfo1_wave", "lfo2_rate", "lfo2_sync", "lfo2_wave"})
+        order.push_back(id);
+    for (int r = 1; r <= 8; ++r)
+        for (const char* suffix : {"_division", "_to_seq1", "_to_seq2", "_octave"})
+            order.push_back(numbered("rhythm", r, suffix));
+    for (int p = 1; p <= 8; ++p)
+        for (const char* suffix : {"_source", "_destination", "_amount"})
+            order.push_back(numbered("patch", p, suffix));
+    order.push_back("daw_sync");
+    return order;
+}
+} // namespace
+
+// Every row of the parameter table against what a host sees of its parameter, what a new instance
+// and RESET ALL give it, and what the editor's control for it travels and returns to.
+TEST(ParameterTable, HostAndEditorSeeEveryRowAsWritten)
+{
+    using Kind = ParameterTable::Kind;
+    ScopedTestFolders folders;
+    QDVostrelAudioProcessor processor;
+    const auto& rows = ParameterTable::rows();
+    const auto& params = processor.getParameters();
+    ASSERT_EQ(rows.size(), size_t(ParameterTable::numParameters));
+    ASSERT_GE(params.size(), ParameterTable::numParameters);
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.id);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*>(params[int(i)]);
+        ASSERT_NE(param, nullptr);
+        EXPECT_EQ(param->getParameterID(), row.id);
+        EXPECT_EQ(param->getName(100), row.name);
+        EXPECT_EQ(param->getVersionHint(), 1);
+        EXPECT_EQ(processor.parametersById.at(row.id.toStdString()), param);
+
+        const auto& range = param->getNormalisableRange();
+        EXPECT_EQ(range.start, float(row.range.minimum));
+        EXPECT_EQ(range.end, float(row.range.maximum));
+        EXPECT_EQ(range.interval, row.kind == Kind::real ? float(row.range.interval) : 1.0f);
+        if (row.range.skewCentre > 0.0)
+        {
+            EXPECT_NEAR(range.convertFrom0to1(0.5f), row.range.skewCentre, 1e-4 * row.range.skewCentre);
+        }
+        else
+        {
+            EXPECT_EQ(range.skew, 1.0f);
+        }
+
+        const bool typed =
+            row.kind == Kind::real      ? dynamic_cast<juce::AudioParameterFloat*>(param) != nullptr
+            : row.kind == Kind::integer ? dynamic_cast<juce::AudioParameterInt*>(param) != nullptr
+            : row.kind == Kind::flag    ? dynamic_cast<juce::AudioParameterBool*>(param) != nullptr
+                                        : dynamic_cast<juce::AudioParameterChoice*>(param) != nullptr;
+        EXPECT_TRUE(typed);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param))
+        {
+            ASSERT_EQ(choice->choices.size(), row.numItems);
+            for (int item = 0; item < row.numItems; ++item)
+                EXPECT_EQ(param->getText(param->convertTo0to1(float(item)), 0), row.items[item]);
+        }
+
+        // The normalised round trip of a skewed range costs a few float ulps.
+        const float tolerance = 2e-4f * std::max(1.0f, std::abs(float(row.hostDefault)));
+        EXPECT_NEAR(param->convertFrom0to1(param->getDefaultValue()), row.hostDefault, tolerance);
+        EXPECT_NEAR(hostValueOf(processor, row.id), row.powerOn, tolerance);
+        EXPECT_EQ(ParameterTable::parameterValueOf(row.engineValueIn(processor), row.kind),
+                  float(row.powerOn));
+        // The host reads the row's own text, at both ends and at the default.
+        if (row.text != nullptr)
+        {
+            for (const float normalised : {0.0f, param->getDefaultValue(), 1.0f})
+                EXPECT_EQ(param->getText(normalised, 0), row.text(param->convertFrom0to1(normalised), 0));
+        }
+    }
+
+    // RESET ALL: every parameter but DAW Sync goes to its INIT value, in RESET ALL's own order.
+    processor.setParameterById("daw_sync", 0.0f);
+    {
+        ParameterRecorder recorder(processor);
+        processor.resetToInitPatch();
+        std::vector<juce::String> gestures;
+        for (const auto& event : recorder.events)
+            if (event.kind == ParameterRecorder::Event::gestureStart)
+                gestures.push_back(event.id);
+        EXPECT_EQ(gestures, resetAllOrder());
+    }
+    for (const auto& row : rows)
+    {
+        if (!row.keptByReset())
+        {
+            EXPECT_NEAR(hostValueOf(processor, row.id), row.init, 2e-4 * std::max(1.0, row.init)) << row.id;
+        }
+    }
+    EXPECT_EQ(hostValueOf(processor, "daw_sync"), 0.0f);
+
+    // The editor's knobs travel their parameters' ranges and return to the INIT values.
+    const auto editor = openEditorWithoutTimer(processor);
+    ASSERT_NE(editor, nullptr);
+    const auto knobs = knobsByParameter(*editor);
+    const auto boxes = boxesByParameter(*editor);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.id);
+        if (const auto knob = knobs.find(row.id); knob != knobs.end())
+        {
+            auto& slider = *knob->second;
+            EXPECT_EQ(slider.getMinimum(), row.range.minimum);
+            EXPECT_EQ(slider.getMaximum(), row.range.maximum);
+            EXPECT_EQ(slider.getInterval(), row.range.interval);
+            EXPECT_TRUE(slider.isDoubleClickReturnEnabled());
+            EXPECT_EQ(slider.getDoubleClickReturnValue(), row.init);
+            // The envelope times keep the parameters' skew; the cutoff knob travels logarithmically
+            // and the tempo strip linearly, by design.
+            if (row.text == &ParameterTable::timeValueToText)
+            {
+                EXPECT_NEAR(slider.proportionOfLengthToValue(0.5), row.range.skewCentre, 1e-9);
+            }
+        }
+        else if (const auto box = boxes.find(row.id); box != boxes.end())
+        {
+            EXPECT_EQ(box->second->getNumItems(), int(row.range.maximum - row.range.minimum) + 1);
+        }
+        else
+        {
+            // Set by toggles and arrows, which have no range of their own.
+            EXPECT_TRUE(row.kind == Kind::flag || row.id.endsWith("_octave"));
+        }
     }
 }

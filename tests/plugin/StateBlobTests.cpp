@@ -1,4 +1,4 @@
-#include "processor/ParameterSet.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -283,7 +283,7 @@ TEST(StateBlob, RoundTripRestoresEveryEngineValueAndTheName)
 {
     QDVostrelAudioProcessor source;
     const auto powerOn = engineValues(source);
-    ASSERT_EQ(powerOn.size(), size_t(ParameterSet::numParameters));
+    ASSERT_EQ(powerOn.size(), size_t(ParameterTable::numParameters));
 
     // Spread the values over each range (a golden-ratio walk) so neighbouring fields differ, and step
     // to the mirrored point where the first choice would leave a field where it was.
