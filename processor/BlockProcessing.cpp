@@ -144,7 +144,7 @@ void QDVostrelAudioProcessor::readHostTransport(int numSamples)
     const bool playing = position->getIsPlaying();
     const auto hostBpm = position->getBpm();
     double bpm = hostBpm.hasValue() && std::isfinite(*hostBpm) ? *hostBpm : double(manualTempo.load());
-    bpm = juce::jlimit(20.0, 3000.0, bpm);
+    bpm = juce::jlimit(TempoRange::minimum, TempoRange::maximum, bpm);
 
     hostTempo.store(float(bpm));
     hostPlaying.store(playing);

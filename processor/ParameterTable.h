@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/dsp/TempoRange.h"
+
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -136,7 +138,7 @@ constexpr Range bipolar{-1.0, 1.0, 0.01}; // the VCF EG amount and the route amo
 constexpr Range attackTime{0.001, 10.0, 0.0, 1.0};
 constexpr Range decayTime{0.005, 10.0, 0.0, 1.0};
 constexpr Range flag{0.0, 1.0, 1.0};
-constexpr Range tempo{20.0, 3000.0, 1.0, 180.0};
+constexpr Range tempo{TempoRange::minimum, TempoRange::maximum, 1.0, 180.0};
 constexpr Range octaveRange = choiceRange(octaveRangeItems);
 constexpr Range stepValue{-1.0, 1.0};
 constexpr Range stepOctave{-2.0, 2.0, 1.0};

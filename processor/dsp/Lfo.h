@@ -6,6 +6,7 @@
 // pure, so the editor can call the rate and text functions from the message thread.
 
 #include "processor/dsp/Maths.h"
+#include "processor/dsp/TempoRange.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,8 +78,10 @@ inline double lfoRateHz(float knobValue, bool synced, double tempo, float modula
         return minimumFreeRateHz * std::pow(freeRateSpan, static_cast<double>(knob));
 
     const double beats = lfoSyncBeats[lfoSyncIndex(knob)];
-    const double bpm =
-        tempo != tempo ? fallbackTempo : (tempo < 20.0 ? 20.0 : (tempo > 3000.0 ? 3000.0 : tempo));
+    const double bpm = tempo != tempo ? fallbackTempo
+                                      : (tempo < TempoRange::minimum
+                                             ? TempoRange::minimum
+                                             : (tempo > TempoRange::maximum ? TempoRange::maximum : tempo));
     return bpm / 60.0 / (beats > 1e-6 ? beats : 1e-6);
 }
 

@@ -6,6 +6,8 @@
 // to the host, every tick index and both sequencer counters are derived from the position, so a
 // relocation lands on exactly the state that playing through from the start would have reached.
 
+#include "processor/dsp/TempoRange.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -147,7 +149,8 @@ struct RhythmClock
             return tick;
         }
 
-        tickAccumulator += std::clamp(tempo, 20.0, 3000.0) / 60.0 / (clockDivider * 0.25) / sampleRate;
+        tickAccumulator += std::clamp(tempo, TempoRange::minimum, TempoRange::maximum) / 60.0 /
+                           (clockDivider * 0.25) / sampleRate;
         if (tickAccumulator < 1.0)
             return tick;
 

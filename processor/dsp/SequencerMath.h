@@ -6,6 +6,7 @@
 // function states how it rounds.
 
 #include "processor/dsp/Maths.h"
+#include "processor/dsp/TempoRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +89,8 @@ inline int modulatedDivision(int division, float modulation) noexcept
 inline int gateLengthSamples(double tempo, int division, double sampleRate, int clockDivider) noexcept
 {
     const double periodBeats = clockDivider * 0.25 * std::clamp(division, 1, 16);
-    const double samples =
-        std::round(60.0 / std::clamp(tempo, 20.0, 3000.0) * sampleRate * periodBeats * 0.42);
+    const double samples = std::round(60.0 / std::clamp(tempo, TempoRange::minimum, TempoRange::maximum) *
+                                      sampleRate * periodBeats * 0.42);
     if (!(samples >= 1.0))
         return 1;
     if (samples >= static_cast<double>(std::numeric_limits<int>::max()))
