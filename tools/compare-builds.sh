@@ -4,8 +4,8 @@
 # beside the working tree (build/compare/<commit>/src, a detached git worktree) and built into its
 # own folder with the shared ccache. Then:
 #  - both benchmarks render their two patches in both maths forms, with the AVX2+FMA and the x86-64
-#    build of the fast form; the WAV files are compared byte for byte, with the difference in dB
-#    where they differ;
+#    build of the fast form, on their own clock and on a looping host transport; the WAV files are
+#    compared byte for byte, with the difference in dB where they differ;
 #  - both bundles render under talvorn-host at several block sizes; audio and MIDI out compared;
 #  - the `talvorn-host info` listings and the saved state bytes are compared;
 #  - tools/benchmark/callgrind-blocks.sh counts the instructions per block of both benchmarks;
@@ -155,27 +155,33 @@ differ=0
 compare() { # what, old file, new file, wav|text
     if cmp -s "$2" "$3"; then
         same=$((same + 1))
-        printf '  %-46s identical\n' "$1"
+        printf '  %-50s identical\n' "$1"
     else
         differ=$((differ + 1))
-        printf '  %-46s DIFFER: ' "$1"
+        printf '  %-50s DIFFER: ' "$1"
         if [ "$4" = wav ]; then python3 "$helper" wavdiff "$2" "$3"; else echo "diff $2 $3"; fi
     fi
 }
 
 stage "benchmark renders, $renderSeconds s of each patch"
+# The free-running clock, and a host transport that loops every two bars, so the clock relocks.
 for side in old new; do
     for instructions in wide plain; do
-        "${bench[$side]}" --seconds "$renderSeconds" --patch both --maths both --instructions "$instructions" \
-            --cpu -1 --render "$results/$side-$instructions.wav" >"$results/$side-$instructions.log"
+        for transport in free host; do
+            run="$side-$instructions-$transport"
+            "${bench[$side]}" --seconds "$renderSeconds" --patch both --maths both --instructions "$instructions" \
+                --transport "$transport" --cpu -1 --render "$results/$run.wav" >"$results/$run.log"
+        done
     done
 done
 for instructions in wide plain; do
-    for patch in poweron heavy; do
-        for maths in fast reference; do
-            name="$patch-$maths"
-            compare "benchmark $patch, $maths maths, $instructions" "$results/old-$instructions-$name.wav" \
-                "$results/new-$instructions-$name.wav" wav
+    for transport in free host; do
+        for patch in poweron heavy; do
+            for maths in fast reference; do
+                name="$instructions-$transport-$patch-$maths"
+                compare "benchmark $patch, $maths, $instructions, $transport clock" "$results/old-$name.wav" \
+                    "$results/new-$name.wav" wav
+            done
         done
     done
 done

@@ -104,6 +104,16 @@ Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form,
 
 } // namespace
 
+// GCC, which builds the plug-in, leaves a * b + c unfused in both builds of the fast form, so they
+// agree to the bit or nearly. Clang, which builds the sanitizer runs, fuses within an expression in
+// the AVX2 and FMA build: that moves its heavy render to about -127 dB from the other build and from
+// the reference.
+#if defined(__clang__)
+constexpr double buildsApartLimitDb = -125.0;
+#else
+constexpr double buildsApartLimitDb = -150.0;
+#endif
+
 // The limits sit a few dB above what the two builds of the fast form measure, so that an
 // approximation gone a little coarser fails.
 TEST(SameSound, FastMathsRendersTheReferenceSound)
@@ -145,14 +155,14 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
             EXPECT_GT(fast.midi.size(), 20u) << name;
             EXPECT_EQ(fast.left, fast.right) << name;
 
-            // The two builds run the same approximations; only fused multiply-adds round apart.
+            // The two builds run the same approximations; only fused multiply-adds may round apart.
             if (wide)
             {
                 const double apart = differenceDb(fast.left, plain);
                 std::printf("[ figures  ] %s: AVX2 and FMA build %.1f dB from the x86-64 build\n", c.name,
                             apart);
                 RecordProperty(std::string(c.name) + " builds apart dB", std::to_string(apart));
-                EXPECT_LT(apart, -150.0) << c.name;
+                EXPECT_LT(apart, buildsApartLimitDb) << c.name;
             }
             else
                 plain = fast.left;

@@ -1,12 +1,24 @@
 # JUCE compiled once for every sanitizer: the sanitizer programs link the main build's library
-# (build/, made by scripts/build), through the imported target talvorn_release_library, for JUCE
-# and compile their own copies of the instrument's sources with their sanitizer's flags. Those copies come first on the link line, so the linker takes every
-# instrument symbol from them and pulls only JUCE, and whatever a program did not compile itself
-# (the editor, in the thread and real-time checks), out of the library. A program that compiled
+# (build/, made by scripts/build) for JUCE, through the imported target talvorn_release_library,
+# and compile their own copies of the instrument's sources with their sanitizer's flags. Those
+# copies come first on the link line, so the linker takes every instrument symbol from them and
+# pulls only JUCE, and whatever a program did not compile itself (the editor, in the thread and
+# real-time checks), out of the library. A program that compiled
 # nothing itself gets the release engine exactly as the plug-in ships it.
 #
 # The including project add_subdirectory's the top-level project first, for the TALVORN target's
-# definitions and include folders and for TalvornResources.
+# definitions and include folders and for TalvornResources. Its own targets, made after this file,
+# are compiled the way the top-level project compiles its own: C++17 through the shared ccache.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
 
 get_filename_component(TALVORN_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(TALVORN_RELEASE_BUILD "${TALVORN_ROOT}/build" CACHE PATH "The main build folder (scripts/build)")
