@@ -133,19 +133,6 @@ std::string Coverage::summary() const
         .toStdString();
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptPlayHead::getPosition() const
-{
-    if (!hasPosition)
-        return {};
-    PositionInfo info;
-    info.setIsPlaying(playing);
-    if (bpm)
-        info.setBpm(*bpm);
-    if (ppq)
-        info.setPpqPosition(*ppq);
-    return info;
-}
-
 void ScriptPlayHead::advance(int numSamples, double sampleRate)
 {
     if (!ppq || !std::isfinite(*ppq) || !playing)

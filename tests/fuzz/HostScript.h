@@ -9,6 +9,7 @@
 // block. The libFuzzer target feeds it fuzzed bytes, the stress run seeded random bytes.
 
 #include "processor/PluginProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,7 @@ struct Coverage
 };
 
 // A transport the script sets: present or absent values, and how it moves between blocks.
-struct ScriptPlayHead : juce::AudioPlayHead
+struct ScriptPlayHead : FakePlayHead
 {
     enum class Motion
     {
@@ -57,14 +58,9 @@ struct ScriptPlayHead : juce::AudioPlayHead
         jumping   // lands somewhere else every block
     };
 
-    bool hasPosition = true;
-    bool playing = false;
-    std::optional<double> bpm = 120.0;
-    std::optional<double> ppq = 0.0;
     Motion motion = Motion::forward;
     std::uint64_t jumpState = 1;
 
-    juce::Optional<PositionInfo> getPosition() const override;
     void advance(int numSamples, double sampleRate);
 };
 

@@ -3,6 +3,7 @@
 // tick counts never see the value.
 
 #include "processor/PluginProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@ namespace
 {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-struct PlayingHost : juce::AudioPlayHead
-{
-    std::optional<double> bpm, ppq;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        if (bpm)
-            info.setBpm(*bpm);
-        if (ppq)
-            info.setPpqPosition(*ppq);
-        return info;
-    }
-};
 
 int totalPulses(const QDVostrelAudioProcessor& p)
 {
@@ -67,7 +52,8 @@ TEST(HostileTransport, NonFiniteTempoOrPositionCountsAsAbsent)
     {
         SCOPED_TRACE(c.what);
         QDVostrelAudioProcessor processor;
-        PlayingHost host;
+        FakePlayHead host;
+        host.playing = true;
         host.bpm = c.bpm;
         host.ppq = c.ppq;
         processor.setPlayHead(&host);

@@ -1,5 +1,7 @@
 #include "HostFixture.h"
 
+#include <cmath>
+
 namespace talvorn::test
 {
 
@@ -33,6 +35,17 @@ host::RenderResult HostTest::renderBlocks(host::HostedPlugin& p, int numBlocks, 
     request.midiIn = std::move(midi);
     request.transport = transport;
     return p.render(request);
+}
+
+void HostTest::moveEveryParameter()
+{
+    const auto& parameters = plugin().instance().getParameters();
+    for (int i = 0; i < 135; ++i)
+    {
+        const float golden = 0.6180339887f * float(i + 1);
+        parameters[i]->setValue(0.1f + 0.8f * (golden - std::floor(golden)));
+    }
+    host::pumpMessages(50);
 }
 
 std::unique_ptr<host::HostedPlugin> HostTest::reopenFromState()

@@ -45,6 +45,10 @@ protected:
         return renderBlocks(plugin(), numBlocks, std::move(midi), transport);
     }
 
+    // Moves all 135 parameters of this instance off their power-on values, each to its own value
+    // between 0.1 and 0.9, and lets the messages settle.
+    void moveEveryParameter();
+
     // Saves this instance's host state and loads it into a fresh instance, as a DAW reopening a project.
     std::unique_ptr<host::HostedPlugin> reopenFromState();
 

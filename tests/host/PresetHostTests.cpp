@@ -34,13 +34,8 @@ juce::MemoryBlock slice(const juce::MemoryBlock& block, size_t start, size_t end
 TEST_F(HostTest, APresetFileLoadsIntoAFreshInstanceByteForByte)
 {
     // The patch: every parameter moved off its power-on value.
+    moveEveryParameter();
     const auto& parameters = plugin().instance().getParameters();
-    for (int i = 0; i < 135; ++i)
-    {
-        const float golden = 0.6180339887f * float(i + 1);
-        parameters[i]->setValue(0.1f + 0.8f * (golden - std::floor(golden)));
-    }
-    host::pumpMessages(50);
     const auto saved = plugin().saveComponentState();
     const auto trailerSize = trailerSizeOf(saved);
     ASSERT_GT(trailerSize, 0u) << "the component state ends in the wrapper's trailer";

@@ -44,14 +44,8 @@ int ulpDistance(float a, float b)
 
 TEST_F(HostTest, AReopenedProjectRestoresEveryParameter)
 {
-    // Move all 135 parameters off their power-on values.
+    moveEveryParameter();
     const auto& parameters = plugin().instance().getParameters();
-    for (int i = 0; i < 135; ++i)
-    {
-        const float golden = 0.6180339887f * float(i + 1);
-        parameters[i]->setValue(0.1f + 0.8f * (golden - std::floor(golden)));
-    }
-    host::pumpMessages(50);
     const auto saved = plugin().saveComponentState();
     ASSERT_GE(saved.getSize(), blobSize);
 

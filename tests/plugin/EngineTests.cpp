@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +9,7 @@
 namespace
 {
 // A host transport that the test moves by hand.
-struct TestPlayHead : juce::AudioPlayHead
-{
-    bool hasPosition = true;
-    bool playing = false;
-    std::optional<double> bpm = 120.0;
-    std::optional<double> ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!hasPosition)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        if (bpm)
-            info.setBpm(*bpm);
-        if (ppq)
-            info.setPpqPosition(*ppq);
-        return info;
-    }
-};
+using TestPlayHead = FakePlayHead;
 
 struct Rendered
 {

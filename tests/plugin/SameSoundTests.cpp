@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
-#include "tools/benchmark/BenchmarkPatches.h"
+#include "support/BenchmarkPatches.h"
+#include "support/RenderDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -101,18 +102,20 @@ Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form,
     return out;
 }
 
-double differenceDb(const std::vector<float>& fast, const std::vector<float>& reference)
-{
-    double signal = 0.0, difference = 0.0;
-    for (size_t i = 0; i < reference.size(); ++i)
-    {
-        signal += double(reference[i]) * reference[i];
-        difference += (double(fast[i]) - reference[i]) * (double(fast[i]) - reference[i]);
-    }
-    return 10.0 * std::log10(std::max(difference, 1.0e-300) / signal);
-}
 } // namespace
 
+// GCC, which builds the plug-in, leaves a * b + c unfused in both builds of the fast form, so they
+// agree to the bit or nearly. Clang, which builds the sanitizer runs, fuses within an expression in
+// the AVX2 and FMA build: that moves its heavy render to about -127 dB from the other build and from
+// the reference.
+#if defined(__clang__)
+constexpr double buildsApartLimitDb = -125.0;
+#else
+constexpr double buildsApartLimitDb = -150.0;
+#endif
+
+// The limits sit a few dB above what the two builds of the fast form measure, so that an
+// approximation gone a little coarser fails.
 TEST(SameSound, FastMathsRendersTheReferenceSound)
 {
     struct Case
@@ -123,15 +126,16 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
         double limitDb;
     };
     const Case cases[] = {
-        {"power-on", BenchmarkPatches::Patch::powerOn, false, -90.0},
-        {"heavy", BenchmarkPatches::Patch::heavy, false, -60.0},
-        {"every route kind", BenchmarkPatches::Patch::powerOn, true, -90.0},
+        {"power-on", BenchmarkPatches::Patch::powerOn, false, -140.0},
+        {"heavy", BenchmarkPatches::Patch::heavy, false, -125.0},
+        {"every route kind", BenchmarkPatches::Patch::powerOn, true, -140.0},
     };
     for (const auto& c : cases)
     {
         const double seconds = 10.0;
         const Render reference = render(c.patch, c.everyRoute, Form::reference, seconds);
-        for (const Form form : {Form::wide, Form::plain})
+        std::vector<float> plain;
+        for (const Form form : {Form::plain, Form::wide})
         {
             const bool wide = form == Form::wide;
             if (wide && !QDVostrelAudioProcessor::hasWideInstructions())
@@ -150,6 +154,18 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
             EXPECT_EQ(fast.midi, reference.midi) << name;
             EXPECT_GT(fast.midi.size(), 20u) << name;
             EXPECT_EQ(fast.left, fast.right) << name;
+
+            // The two builds run the same approximations; only fused multiply-adds may round apart.
+            if (wide)
+            {
+                const double apart = differenceDb(fast.left, plain);
+                std::printf("[ figures  ] %s: AVX2 and FMA build %.1f dB from the x86-64 build\n", c.name,
+                            apart);
+                RecordProperty(std::string(c.name) + " builds apart dB", std::to_string(apart));
+                EXPECT_LT(apart, buildsApartLimitDb) << c.name;
+            }
+            else
+                plain = fast.left;
         }
     }
 }

@@ -6,6 +6,7 @@
 // Usage: concurrency_stress [--seconds S]
 
 #include "processor/PluginProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,20 +21,6 @@
 namespace
 {
 using Processor = QDVostrelAudioProcessor;
-
-struct Transport : juce::AudioPlayHead
-{
-    std::atomic<double> ppq{0.0};
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(600.0);
-        info.setPpqPosition(ppq.load());
-        return info;
-    }
-};
 
 // Every setter, called with an index and a value that run through and beyond its range.
 using Setter = void (*)(Processor&, int, float);
@@ -97,7 +84,10 @@ int main(int argc, char** argv)
         seconds = std::stod(argv[2]);
 
     Processor processor;
-    Transport transport;
+    // Read and moved on the audio thread only, as a host's transport is.
+    FakePlayHead transport;
+    transport.playing = true;
+    transport.bpm = 600.0;
     processor.setPlayHead(&transport);
     processor.setRateAndBufferSizeDetails(48000.0, 1024);
     processor.prepareToPlay(48000.0, 1024);
@@ -169,7 +159,7 @@ int main(int argc, char** argv)
         processor.processBlock(buffer, midi);
         for (int i = 0; i < numSamples; ++i)
             finite = finite && std::abs(buffer.getSample(0, i)) <= 2.0f;
-        transport.ppq.store(blocks % 200 == 199 ? 0.0 : transport.ppq.load() + numSamples * 10.0 / 48000.0);
+        transport.ppq = blocks % 200 == 199 ? 0.0 : *transport.ppq + numSamples * 10.0 / 48000.0;
         ++blocks;
     }
     done.store(true);

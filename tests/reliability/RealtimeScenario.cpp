@@ -1,12 +1,14 @@
 #include "RealtimeScenario.h"
 
 #include "processor/PluginProcessor.h"
+#include "support/FakePlayHead.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,23 +59,6 @@ const Phase& phaseOf(long long block)
     }
     return phases[std::size(phases) - 1];
 }
-
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = true;
-    bool hasPosition = true;
-    double ppq = 0.0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        info.setBpm(fastestTempo);
-        if (hasPosition)
-            info.setPpqPosition(ppq);
-        return info;
-    }
-};
 
 // Every rhythm at division 1 on both sequencers with its OCT latch, sequenced sub dividers, and
 // patch routes that clock, trigger and reset the sequencers and move the rhythm divisions.
@@ -198,7 +183,9 @@ Report runScenario(const Watch& watch)
 {
     Report report;
     QDVostrelAudioProcessor processor;
-    Transport transport;
+    FakePlayHead transport;
+    transport.bpm = fastestTempo;
+    double ppq = 0.0;
     processor.setPlayHead(&transport);
     processor.setRateAndBufferSizeDetails(sampleRate, largestBlock);
     processor.prepareToPlay(sampleRate, largestBlock);
@@ -267,7 +254,7 @@ Report runScenario(const Watch& watch)
         buffer.setSize(2, numSamples, false, false, true);
         fillHostMidi(midi, block, numSamples, report.midiEventsIn);
         transport.playing = phase.playing;
-        transport.hasPosition = phase.hasPosition;
+        transport.ppq = phase.hasPosition ? std::optional<double>(ppq) : std::nullopt;
 
         watch.enter(block);
         // Host automation, which the VST3 wrapper applies on the audio thread before the block.
@@ -290,12 +277,12 @@ Report runScenario(const Watch& watch)
 
         const double beats = numSamples * fastestTempo / 60.0 / sampleRate;
         if (phase.playing && phase.motion == Motion::backward)
-            transport.ppq -= beats;
+            ppq -= beats;
         else if (phase.playing)
-            transport.ppq += beats;
+            ppq += beats;
         if (phase.motion == Motion::jumping && block % 32 == 31)
         {
-            transport.ppq = std::max(0.0, transport.ppq - 16.0);
+            ppq = std::max(0.0, ppq - 16.0);
             ++report.transportJumps;
         }
     }

@@ -1,21 +1,28 @@
 # JUCE compiled once for every sanitizer: the sanitizer programs link the main build's library
-# (build/, made by scripts/build) for JUCE and compile their own copies of the instrument's sources
-# with their sanitizer's flags. Those copies come first on the link line, so the linker takes every
-# instrument symbol from them and pulls only JUCE, and whatever a program did not compile itself
-# (the editor, in the thread and real-time checks), out of the library. A program that compiled
+# (build/, made by scripts/build) for JUCE, through the imported target talvorn_release_library,
+# and compile their own copies of the instrument's sources with their sanitizer's flags. Those
+# copies come first on the link line, so the linker takes every instrument symbol from them and
+# pulls only JUCE, and whatever a program did not compile itself (the editor, in the thread and
+# real-time checks), out of the library. A program that compiled
 # nothing itself gets the release engine exactly as the plug-in ships it.
 #
 # The including project add_subdirectory's the top-level project first, for the TALVORN target's
-# definitions and include folders and for TalvornResources.
+# definitions and include folders and for TalvornResources. Its own targets, made after this file,
+# are compiled the way the top-level project compiles its own: C++17 through the shared ccache.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
 
 get_filename_component(TALVORN_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(TALVORN_RELEASE_BUILD "${TALVORN_ROOT}/build" CACHE PATH "The main build folder (scripts/build)")
 set(TALVORN_RELEASE_LIBRARY "${TALVORN_RELEASE_BUILD}/TALVORN_artefacts/Release/libTALVORN_SharedCode.a")
-set(TALVORN_RELEASE_VST3_WRAPPER
-    "${TALVORN_RELEASE_BUILD}/CMakeFiles/TALVORN_VST3.dir/usr/share/juce/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp.o")
-
-# Taken from the main build once it is built, so CMake need not find it when it configures.
-set_source_files_properties("${TALVORN_RELEASE_VST3_WRAPPER}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
 add_library(talvorn_release_library STATIC IMPORTED GLOBAL)
 set_target_properties(talvorn_release_library PROPERTIES IMPORTED_LOCATION "${TALVORN_RELEASE_LIBRARY}")
@@ -59,7 +66,7 @@ function(talvorn_add_program name)
     add_executable(${name} ${ARG_SOURCES} ${objects})
     talvorn_compile_like_plugin(${name} ${ARG_OPTIONS})
     target_link_options(${name} PRIVATE ${ARG_LINK_OPTIONS})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} talvorn_release_library)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} talvorn_support talvorn_release_library)
 endfunction()
 
 if(NOT EXISTS "${TALVORN_RELEASE_LIBRARY}")

@@ -2,7 +2,9 @@
 // fast maths the instrument runs and with the reference form, and reports each thread's CPU time per
 // block, the two real-time factors, their ratio and how far the fast render is from the reference.
 
-#include "tools/benchmark/BenchmarkPatches.h"
+#include "support/BenchmarkPatches.h"
+#include "support/FakePlayHead.h"
+#include "support/RenderDifference.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,27 +211,20 @@ double threadCpuSeconds()
 
 // A playing host transport at a fixed tempo that jumps back to bar 1 every few bars, as a looping
 // host does; each jump makes the engine relock its clock to the new position.
-class LoopingPlayHead final : public juce::AudioPlayHead
+struct LoopingPlayHead : FakePlayHead
 {
-public:
+    LoopingPlayHead()
+    {
+        playing = true;
+        bpm = hostTempo;
+    }
+
     void advance(int samples)
     {
-        ppq += samples * hostTempo / 60.0 / sampleRate;
-        if (ppq >= hostLoopBeats)
-            ppq -= hostLoopBeats;
+        *ppq += samples * hostTempo / 60.0 / sampleRate;
+        if (*ppq >= hostLoopBeats)
+            *ppq -= hostLoopBeats;
     }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(true);
-        info.setBpm(hostTempo);
-        info.setPpqPosition(ppq);
-        return info;
-    }
-
-private:
-    double ppq = 0.0;
 };
 
 struct Run
@@ -364,21 +358,6 @@ void report(const Run& run)
         "worst/median %.2f\n",
         blockMicros, times[0] * 1.0e6, median * 1.0e6, worstSeconds * 1.0e6, worstBlock,
         median > 0.0 ? worstSeconds / median : 0.0);
-}
-
-// Energy of the difference relative to the energy of the reference, in dB.
-double differenceDb(const std::vector<float>& fast, const std::vector<float>& reference)
-{
-    double signal = 0.0, difference = 0.0;
-    for (size_t i = 0; i < reference.size() && i < fast.size(); ++i)
-    {
-        signal += double(reference[i]) * reference[i];
-        const double d = double(fast[i]) - double(reference[i]);
-        difference += d * d;
-    }
-    if (difference == 0.0)
-        return -std::numeric_limits<double>::infinity();
-    return signal > 0.0 ? 10.0 * std::log10(difference / signal) : std::numeric_limits<double>::infinity();
 }
 
 void compare(const Run& fast, const Run& reference)

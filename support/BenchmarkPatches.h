@@ -1,7 +1,7 @@
 #pragma once
 
-// The two patches the engine benchmark renders, kept apart from the timing code so that a render
-// comparison can set up exactly the same sound.
+// The two patches the engine benchmark renders, kept apart from its timing code so that the
+// same-sound tests render exactly the same sound.
 
 #include "processor/PluginProcessor.h"
 
