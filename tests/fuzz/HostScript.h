@@ -9,7 +9,7 @@
 // block. The libFuzzer target feeds it fuzzed bytes, the stress run seeded random bytes.
 
 #include "processor/PluginProcessor.h"
-#include "support/FakePlayHead.h"
+#include "tests/support/FakePlayHead.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // tick counts never see the value.
 
 #include "processor/PluginProcessor.h"
-#include "support/FakePlayHead.h"
+#include "tests/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 

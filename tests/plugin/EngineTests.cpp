@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "support/FakePlayHead.h"
+#include "tests/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
 

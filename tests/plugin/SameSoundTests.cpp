@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
-#include "support/BenchmarkPatches.h"
-#include "support/RenderDifference.h"
+#include "tests/support/BenchmarkPatches.h"
+#include "tests/support/RenderDifference.h"
 
 #include <gtest/gtest.h>
 

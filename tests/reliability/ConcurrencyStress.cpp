@@ -6,7 +6,7 @@
 // Usage: concurrency_stress [--seconds S]
 
 #include "processor/PluginProcessor.h"
-#include "support/FakePlayHead.h"
+#include "tests/support/FakePlayHead.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "RealtimeScenario.h"
 
 #include "processor/PluginProcessor.h"
-#include "support/FakePlayHead.h"
+#include "tests/support/FakePlayHead.h"
 
 #include <algorithm>
 #include <atomic>

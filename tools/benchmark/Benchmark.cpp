@@ -2,9 +2,9 @@
 // fast maths the instrument runs and with the reference form, and reports each thread's CPU time per
 // block, the two real-time factors, their ratio and how far the fast render is from the reference.
 
-#include "support/BenchmarkPatches.h"
-#include "support/FakePlayHead.h"
-#include "support/RenderDifference.h"
+#include "tests/support/BenchmarkPatches.h"
+#include "tests/support/FakePlayHead.h"
+#include "tests/support/RenderDifference.h"
 
 #include <juce_events/juce_events.h>
 
