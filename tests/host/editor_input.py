@@ -16,7 +16,7 @@ import time
 
 WIDTH = 1540  # the design width: the editor's layout maps one to one onto the window
 HEADER = 76  # the controls' body coordinates start below the header band (editor/EditorLayout.cpp)
-PAUSE = 0.5  # more than JUCE's double-click time (400 ms): no case runs into the next action
+PAUSE = 0.5  # more than JUCE's double-click time (400 ms): after a case's input, before a menu item
 CLICK_GAP_MS = 80  # the presses of a double or triple click
 
 # Where the controls are, in body coordinates, from placeControlsInBody and its tables.
@@ -58,7 +58,10 @@ class Window:
             said.append(self.process.stdout.readline())
             if not said[-1]:
                 raise RuntimeError(f"the host did not open the editor: {''.join(said)}")
-        self.id = xdotool("search", "--name", "^talvorn-host editor$").split()[0]
+        windows = xdotool("search", "--name", "^talvorn-host editor$").split()
+        if len(windows) != 1:
+            raise RuntimeError(f"{len(windows)} windows named talvorn-host editor")
+        self.id = windows[0]
         geometry = dict(item.split("=") for item in xdotool("getwindowgeometry", "--shell", self.id).split())
         self.left, self.top = int(geometry["X"]), int(geometry["Y"])
         self.scale = int(geometry["WIDTH"]) / WIDTH
