@@ -155,6 +155,7 @@ void QDVostrelAudioProcessorEditor::setupRootAndScale()
 {
     addChoiceItems(rootKeyBox, rootKeyItems);
     rootKeyBox.setTooltip("ROOT KEY - double-click to reset to C");
+    rootKeyBox.doubleClickReturnId = 1;
     rootKeyBox.setSelectedId(processorRef.getScaleRoot() + 1, juce::dontSendNotification);
     addAndMakeVisible(rootKeyBox);
     setupCaptionLabel(rootKeyLabel, "ROOT");

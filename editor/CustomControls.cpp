@@ -119,13 +119,12 @@ void QDVerticalDragSlider::mouseDown(const juce::MouseEvent& e)
     if (!isEnabled())
         return;
 
-    if (e.getNumberOfClicks() >= 2)
-    {
-        juce::Slider::mouseDown(e);
+    // The second press of a double-click belongs to mouseDoubleClick alone: JUCE's own press
+    // handling would first move the value to the pointer.
+    dragActive = e.getNumberOfClicks() == 1;
+    if (!dragActive)
         return;
-    }
 
-    dragActive = true;
     dragStartValue = getValue();
     dragStartY = e.position.y;
 }
@@ -139,9 +138,10 @@ void QDVerticalDragSlider::mouseDrag(const juce::MouseEvent& e)
     setValue(juce::jlimit(getMinimum(), getMaximum(), value), juce::sendNotificationSync);
 }
 
-void QDVerticalDragSlider::mouseUp(const juce::MouseEvent&)
+void QDVerticalDragSlider::mouseUp(const juce::MouseEvent& e)
 {
     dragActive = false;
+    juce::Slider::mouseUp(e);
 }
 
 void QDVerticalDragSlider::mouseDoubleClick(const juce::MouseEvent& e)
@@ -149,4 +149,58 @@ void QDVerticalDragSlider::mouseDoubleClick(const juce::MouseEvent& e)
     dragActive = false;
     if (isEnabled())
         juce::Slider::mouseDoubleClick(e);
+}
+
+void QDDoubleClickResetComboBox::showPopup()
+{
+    // A press or a key marks the menu active before it asks for it; anything else (an
+    // accessibility action) gets JUCE's own menu. The box's one child is its text.
+    auto* text = dynamic_cast<juce::Label*>(getChildComponent(0));
+    if (!isPopupActive() || text == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+    openingPressTime = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+
+    // JUCE's menu, as its combo box shows it.
+    auto menu = *getRootMenu();
+    if (menu.getNumItems() == 0)
+        menu.addItem(1, getTextWhenNoChoicesAvailable(), false, false);
+    for (juce::PopupMenu::MenuItemIterator item(menu, true); item.next();)
+        if (item.getItem().itemID != 0)
+            item.getItem().isTicked = item.getItem().itemID == getSelectedId();
+
+    auto& lookAndFeel = getLookAndFeel();
+    menu.setLookAndFeel(&lookAndFeel);
+    menu.showMenuAsync(lookAndFeel.getOptionsForComboBoxPopupMenu(*this, *text),
+                       [box = SafePointer<QDDoubleClickResetComboBox>(this)](int chosenId)
+                       {
+                           if (box == nullptr)
+                               return;
+                           box->hidePopup();
+                           if (chosenId != 0)
+                               box->setSelectedId(chosenId);
+                           else if (box->wasClosedBySecondClick())
+                               box->setSelectedId(box->doubleClickReturnId, juce::sendNotificationSync);
+                       });
+}
+
+void QDDoubleClickResetComboBox::mouseDoubleClick(const juce::MouseEvent&)
+{
+    // When the second press or its release reaches the box itself (the menu had not opened yet,
+    // or had already closed), JUCE reports the double-click here as well. Selecting the item that
+    // is already selected sends nothing, so the host hears of one reset only.
+    if (doubleClickReturnId != 0)
+        setSelectedId(doubleClickReturnId, juce::sendNotificationSync);
+}
+
+bool QDDoubleClickResetComboBox::wasClosedBySecondClick()
+{
+    if (doubleClickReturnId == 0)
+        return false;
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto press = getLocalPoint(nullptr, mouse.getLastMouseDownPosition());
+    return mouse.getLastMouseDownTime() > openingPressTime && mouse.getNumberOfMultipleClicks() >= 2 &&
+           reallyContains(press, true);
 }

@@ -50,7 +50,8 @@ private:
 };
 
 // An invisible slider over the tempo number: dragging up raises the value by one unit per
-// pixelsPerUnit pixels, whatever the slider's size; a double-click returns to its default.
+// pixelsPerUnit pixels, whatever the slider's size; a double-click returns to its default and
+// nothing else, so its second press never moves the value to the pointer.
 class QDVerticalDragSlider : public juce::Slider
 {
 public:
@@ -65,4 +66,22 @@ private:
     bool dragActive = false;
     double dragStartValue = 0.0;
     float dragStartY = 0.0f;
+};
+
+// A combo box that a double-click returns to one item. Its first press opens the menu at once, and
+// the open menu takes the second press as a click outside itself, so the box never sees that
+// double-click: a menu closed without a choice by a press over the box that JUCE counts as the
+// second click of the press that opened it selects doubleClickReturnId instead.
+class QDDoubleClickResetComboBox : public juce::ComboBox
+{
+public:
+    int doubleClickReturnId = 0; // 0: a double-click does nothing special
+
+    void showPopup() override;
+    void mouseDoubleClick(const juce::MouseEvent&) override;
+
+private:
+    bool wasClosedBySecondClick();
+
+    juce::Time openingPressTime;
 };

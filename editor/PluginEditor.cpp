@@ -23,9 +23,6 @@ QDVostrelAudioProcessorEditor::QDVostrelAudioProcessorEditor(QDVostrelAudioProce
     setSize(width, juce::roundToInt((float)width * (float)designHeight / (float)designWidth));
     setOpaque(true);
 
-    // A double-click anywhere on the ROOT box, its text field included, resets the root to C.
-    rootKeyBox.addMouseListener(this, true);
-
     setupControls();
     // Reopening the window re-selects the preset the processor's state carries, if its file exists.
     rescanUserPresets(processorRef.getCurrentPresetName());
@@ -71,7 +68,6 @@ QDVostrelAudioProcessorEditor::~QDVostrelAudioProcessorEditor()
     saveEditorWidth(getWidth());
     stopTimer();
     logoImage.removeMouseListener(this);
-    rootKeyBox.removeMouseListener(this);
     setLookAndFeel(nullptr);
 }
 
@@ -100,17 +96,6 @@ void QDVostrelAudioProcessorEditor::mouseUp(const juce::MouseEvent& e)
     // Any release that ends a press on the logo, whatever the button or where it ends.
     if (e.eventComponent == &logoImage)
         QDWebBrowser::open(juce::URL(makerWebAddress));
-}
-
-void QDVostrelAudioProcessorEditor::mouseDoubleClick(const juce::MouseEvent& e)
-{
-    for (auto* component = e.eventComponent; component != nullptr;
-         component = component->getParentComponent())
-        if (component == &rootKeyBox)
-        {
-            rootKeyBox.setSelectedId(1, juce::sendNotificationSync);
-            return;
-        }
 }
 
 void QDVostrelAudioProcessorEditor::styleAlertWindow(juce::AlertWindow& window)

@@ -19,7 +19,6 @@ public:
     ~QDVostrelAudioProcessorEditor() override;
 
     void mouseUp(const juce::MouseEvent&) override;
-    void mouseDoubleClick(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
@@ -144,8 +143,8 @@ private:
     bool isRefreshingPresetList = false;
     int refreshHoldOffTicks = 0;
 
-    // ROOT and SCALE.
-    juce::ComboBox rootKeyBox;
+    // ROOT and SCALE. A double-click on ROOT returns it to C.
+    QDDoubleClickResetComboBox rootKeyBox;
     juce::Label rootKeyLabel;
     juce::ComboBox scaleBox;
     juce::Label scaleLabel;

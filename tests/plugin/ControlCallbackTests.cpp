@@ -314,6 +314,43 @@ TEST_F(ControlCallbacks, DraggingTheTempoNumberMovesTheTempoAndAClickStillOpensI
     EXPECT_FALSE(number.isBeingEdited());
 }
 
+TEST_F(ControlCallbacks, ADoubleClickOnTheTempoSliderSendsOnly120InOneGesture)
+{
+    clickButton(*editor.*A::dawSyncToggle);
+    editor->timerCallback();
+    ASSERT_FALSE(processor.getDawSync());
+    auto& slider = *editor.*A::tempoDragSlider;
+    slider.setValue(150.0, juce::sendNotificationSync);
+    int dragStarts = 0, dragEnds = 0;
+    slider.onDragStart = [&] { ++dragStarts; };
+    slider.onDragEnd = [&] { ++dragEnds; };
+    ParameterRecorder host(processor);
+
+    // A double-click as JUCE delivers it to the slider, near its top, where a press handled as a
+    // plain slider's would first jump to about 3000 BPM.
+    const juce::Point<float> top(slider.getWidth() * 0.5f, 2.0f);
+    const auto event = [&](int clicks)
+    { return mouseEventAt(slider, top, top, juce::ModifierKeys::leftButtonModifier, clicks); };
+    slider.mouseDown(event(1));
+    slider.mouseUp(event(1));
+    slider.mouseDown(event(2));
+    slider.mouseUp(event(2));
+    slider.mouseDoubleClick(event(2));
+
+    EXPECT_FLOAT_EQ(processor.getManualTempo(), 120.0f);
+    EXPECT_EQ((*editor.*A::tempoValueLabel).getText(), "120");
+    using Event = ParameterRecorder::Event;
+    ASSERT_EQ(host.events.size(), 3u) << "one gesture around 120, no value of the pointer's";
+    EXPECT_EQ(host.events[0].kind, Event::gestureStart);
+    EXPECT_EQ(host.events[1].kind, Event::valueChange);
+    EXPECT_FLOAT_EQ(host.events[1].value, 120.0f);
+    EXPECT_EQ(host.events[2].kind, Event::gestureEnd);
+    for (const auto& e : host.events)
+        EXPECT_EQ(e.id, "manual_tempo");
+    EXPECT_EQ(dragStarts, 1);
+    EXPECT_EQ(dragEnds, 1) << "every drag notification the slider begins, it ends";
+}
+
 TEST_F(ControlCallbacks, TextsThatFollowEngineStateAreRebuiltByTheirCallbacks)
 {
     // SEQ OCT rewrites every step knob's semitones although no step value changes.

@@ -1,5 +1,6 @@
 #include "EditorScreenshot.h"
 
+#include "EditorWindow.h"
 #include "NativeWindowing.h"
 
 namespace talvorn::host
@@ -8,35 +9,6 @@ namespace
 {
 
 constexpr int settleStepMilliseconds = 250;
-
-// A borderless top-level window holding the hosted editor and following its size, as a DAW's
-// plug-in window does. Its top-left corner is the editor's.
-class EditorWindow : public juce::Component
-{
-public:
-    explicit EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> hostedEditor)
-        : editor(std::move(hostedEditor))
-    {
-        setOpaque(true);
-        addAndMakeVisible(*editor);
-        setSize(editor->getWidth(), editor->getHeight());
-    }
-
-    ~EditorWindow() override { editor.reset(); }
-
-    juce::AudioProcessorEditor& hostedEditor() { return *editor; }
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-
-    void childBoundsChanged(juce::Component* child) override
-    {
-        if (child == editor.get())
-            setSize(editor->getWidth(), editor->getHeight());
-    }
-
-private:
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
 
 bool samePixels(const native::Pixels& a, const native::Pixels& b)
 {
@@ -59,37 +31,10 @@ juce::Image toImage(const native::Pixels& pixels)
 
 juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& request, juce::String& error)
 {
-    std::string windowingError;
-    if (!native::canShowWindows(windowingError))
-    {
-        error = windowingError;
+    auto window = openEditorWindow(plugin, request.width, error);
+    if (window == nullptr)
         return {};
-    }
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.instance().createEditorIfNeeded());
-    if (editor == nullptr)
-    {
-        error = "the plug-in has no editor";
-        return {};
-    }
-
-    native::movePointerAway();
-    EditorWindow window(std::move(editor));
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
-    window.addToDesktop(0);
-    pumpMessages(settleStepMilliseconds);
-
-    auto& hosted = window.hostedEditor();
-    if (request.width.has_value())
-    {
-        // A little taller than the editor's current proportions: a plug-in that keeps a fixed
-        // aspect ratio then keeps the width asked for and works the height out from it, where a
-        // request a little too wide would have it trim the width instead.
-        const auto height = juce::roundToInt(static_cast<double>(hosted.getHeight()) * *request.width /
-                                             juce::jmax(1, hosted.getWidth())) +
-                            2;
-        hosted.setSize(*request.width, height);
-    }
+    auto& hosted = window->hostedEditor();
 
     // The window paints asynchronously, and under Wine the plug-in's own window may take a while
     // to appear: read the window until it holds still.
@@ -99,7 +44,7 @@ juce::Image screenshotEditor(HostedPlugin& plugin, const ScreenshotRequest& requ
     while (true)
     {
         pumpMessages(settleStepMilliseconds);
-        auto* peer = window.getPeer();
+        auto* peer = window->getPeer();
         if (peer == nullptr)
         {
             error = "the window has no native peer";

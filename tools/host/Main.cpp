@@ -1,7 +1,8 @@
 // talvorn-host: loads a VST3 bundle through JUCE's hosting, headless, for listings, renders,
-// state round trips and screenshots of the editor.
+// state round trips, screenshots of the editor and the editor under a real pointer.
 #include "EditorScreenshot.h"
 #include "HostedPlugin.h"
+#include "InteractiveEditor.h"
 #include "MidiSources.h"
 #include "NativeWindowing.h"
 #include "PluginInfo.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace
@@ -57,6 +59,17 @@ commands:
       Opens the plug-in's editor in a real window (on Linux an X display is needed: xvfb-run),
       asks for a width of W pixels if given, waits until the window holds still and saves the
       window's pixels of the editor as a PNG. Prints the picture's size.
+
+  editor-interactive <bundle> --state-out file --log-out file [--width W] [--state-in file]
+                     [--seconds 600]
+      Opens the plug-in's editor in a real window named "talvorn-host editor" at the screen's
+      top-left corner, at a width of W pixels if given, for a person or a script (e.g. xdotool)
+      to use. Prints "editor open: W x H" once it is shown. Closes when a line, or the end,
+      arrives on standard input, or after --seconds; then writes the state (as "state --save"
+      does) and the log of every edit the plug-in sent the host, in order, one line each:
+      "milliseconds<TAB>begin|change|end<TAB>VST3 number<TAB>name<TAB>normalised value<TAB>text".
+      Start it from --state-in (made with "state --save file --set ..."): a plug-in may take
+      parameter values into its sound engine only while it renders, which this command does not.
 
 options:
   --set id=value       a parameter's normalised value (0 to 1); id is the plug-in's string
@@ -356,18 +369,32 @@ int runStateRoundTrip(const juce::String& bundle, const Options& options)
     return differences.isEmpty() && before.size() == after.size() ? 0 : exitFailure;
 }
 
+std::optional<int> widthOption(const Options& options)
+{
+    if (!options.has("--width"))
+        return std::nullopt;
+    const auto width = options.number("--width", 0.0);
+    if (width < 1.0 || width > 16384.0 || width != std::floor(width))
+        throw UsageError{"--width needs a whole number of pixels from 1 to 16384"};
+    return static_cast<int>(width);
+}
+
+// Unlike File::replaceWithData, leaves an empty file for no data: a log of no edits.
+void writeFile(const juce::String& path, const void* data, size_t size)
+{
+    const auto file = fileArgument(path);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (!out.openedOk() || !out.write(data, size))
+        throw Failure{"cannot write " + file.getFullPathName()};
+}
+
 int runEditorScreenshot(const juce::String& bundle, const Options& options)
 {
     if (!options.has("--out"))
         throw UsageError{"editor-screenshot needs --out file.png"};
     ScreenshotRequest request;
-    if (options.has("--width"))
-    {
-        const auto width = options.number("--width", 0.0);
-        if (width < 1.0 || width > 16384.0 || width != std::floor(width))
-            throw UsageError{"--width needs a whole number of pixels from 1 to 16384"};
-        request.width = static_cast<int>(width);
-    }
+    request.width = widthOption(options);
 
     auto plugin = loadPlugin(bundle, 48000.0, 512);
     if (options.has("--state-in"))
@@ -387,6 +414,32 @@ int runEditorScreenshot(const juce::String& bundle, const Options& options)
               << file.getFullPathName() << std::endl;
     if (const auto errors = native::ignoredWindowingErrors(); errors > 0)
         std::cout << "(" << errors << " X error(s) ignored on the way)" << std::endl;
+    return 0;
+}
+
+int runEditorInteractive(const juce::String& bundle, const Options& options)
+{
+    if (!options.has("--state-out") || !options.has("--log-out"))
+        throw UsageError{"editor-interactive needs --state-out file and --log-out file"};
+    InteractiveRequest request;
+    request.width = widthOption(options);
+    const auto seconds = options.number("--seconds", 600.0);
+    if (seconds < 1.0 || seconds > 86400.0 || seconds != std::floor(seconds))
+        throw UsageError{"--seconds needs a whole number of seconds from 1 to 86400"};
+    request.timeLimitSeconds = static_cast<int>(seconds);
+
+    auto plugin = loadPlugin(bundle, 48000.0, 512);
+    if (options.has("--state-in"))
+        plugin->loadAnyState(readFile(options.text("--state-in")));
+
+    juce::String error;
+    const auto log = runInteractiveEditor(*plugin, request, error);
+    if (!log.has_value())
+        throw Failure{error};
+    const auto state = plugin->saveState();
+    writeFile(options.text("--state-out"), state.getData(), state.getSize());
+    const auto text = log->toStdString();
+    writeFile(options.text("--log-out"), text.data(), text.size());
     return 0;
 }
 
@@ -432,6 +485,13 @@ const std::vector<Command>& commands()
         {"editor-screenshot",
          {{"--out", true}, {"--width", true}, {"--state-in", true}, {"--set", true}, {"--set-text", true}},
          runEditorScreenshot},
+        {"editor-interactive",
+         {{"--state-out", true},
+          {"--log-out", true},
+          {"--width", true},
+          {"--state-in", true},
+          {"--seconds", true}},
+         runEditorInteractive},
     };
     return table;
 }
