@@ -13,6 +13,27 @@ constexpr float mixDrive = 1.18f;
 // The amplifier's fixed gain after the filter, envelope, velocity and master.
 constexpr float outputGain = 0.44f;
 
+// The fast form's filter runs one sample behind the rest: the previous sample's twelve parts
+// (LadderFilter::runHostSamplePart) are spread through this sample's stages, so that the modulation
+// and the oscillators run while the filter's chains of saturations wait. Where each part runs, in
+// the order the stages reach them:
+namespace FilterPart
+{
+constexpr int beforeClock = 0;       // renderSubBlockWith, before clockAndEvents
+constexpr int afterClock = 1;        // renderSubBlockWith, after clockAndEvents
+constexpr int afterLfos = 2;         // modulation, between the LFOs and the patch bay
+constexpr int beforeDividers = 3;    // pitch, between the pitch offsets and the sub dividers
+constexpr int beforeOscillators = 4; // renderSubBlockWith, after pitch
+constexpr int vco1Begun = 5;         // oscillatorsAndMix, after VCO1's beginSample,
+constexpr int vco1Shaped = 6;        // after its shapeSample,
+constexpr int vco1Finished = 7;      // after its finishSample;
+constexpr int vco2Begun = 8;         // after VCO2's beginSample,
+constexpr int vco2Shaped = 9;        // after its shapeSample,
+constexpr int vco2Finished = 10;     // after its finishSample
+constexpr int beforeGlide = 11;      // filterAndOutput, before the filter's glide
+static_assert(beforeGlide + 1 == LadderFilter::hostSampleParts, "every part runs once per sample");
+} // namespace FilterPart
+
 float keytrackOf(int note)
 {
     return clampOrFallback((note - 60) / 24.0f, -1.0f, 1.0f, 0.0f);
@@ -303,21 +324,17 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
 
     run.inFlightIndex = start;
 
-    // The numbers are the parts of the fast form's filter, which runs one sample behind: the previous
-    // sample's twelve parts are spread through this sample's stages, so that the modulation and the
-    // oscillators run while the filter's chains of saturations wait (the oscillators take parts 5, 6
-    // and 8, 9 a third and two thirds of the way through their own work).
+    // The fast form's filter parts run between and within the stages, as FilterPart lists them.
     for (int i = start; i < start + num; ++i)
     {
-        runFilterPart<Maths>(run, 0);
+        runFilterPart<Maths>(run, FilterPart::beforeClock);
         const ClockTick tick = clockAndEvents<Maths>(run, i);
-        runFilterPart<Maths>(run, 1);
-        // Parts 2 and 3 run within modulation and pitch.
+        runFilterPart<Maths>(run, FilterPart::afterClock);
         ModulationOffsets evaluated;
         const SampleModulation m = modulation<Maths>(run, i, tick, evaluated);
         int subDividers[2][2];
         pitch<Maths>(run, m, subDividers);
-        runFilterPart<Maths>(run, 4);
+        runFilterPart<Maths>(run, FilterPart::beforeOscillators);
         const VoiceMix mix = oscillatorsAndMix<Maths>(run, m, subDividers);
         filterAndOutput<Maths>(run, i, m, mix);
     }
@@ -460,7 +477,7 @@ QDVostrelAudioProcessor::modulation(SubBlockRun& run, int i, const ClockTick& ti
         }
         Lfo::advanceLfo<Maths>(lfoPhase[l], lfoValue[l], lfoWave[l].load(), rate, sampleRate);
     }
-    runFilterPart<Maths>(run, 2);
+    runFilterPart<Maths>(run, FilterPart::afterLfos);
 
     // Building the record for this sample counts every open rhythm gate down by one.
     ModulationSources sources = modulationSources();
@@ -574,7 +591,7 @@ TALVORN_STAGE void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const Sample
         updateOscillatorPitch();
     }
 
-    runFilterPart<Maths>(run, 3);
+    runFilterPart<Maths>(run, FilterPart::beforeDividers);
     for (int v = 0; v < 2; ++v)
         for (int sub = 0; sub < 2; ++sub)
         {
@@ -612,14 +629,31 @@ QDVostrelAudioProcessor::oscillatorsAndMix(SubBlockRun& run, const SampleModulat
 {
     const SubBlockSnapshot& snapshot = run.snapshot;
     const ModulationOffsets& o = *m.offsets;
-    const auto out1 = vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1],
-                                                o.get(Destination::vco1Pwm), snapshot.pwmRouted[0],
-                                                [&](int point) { runFilterPart<Maths>(run, 5 + point); });
-    runFilterPart<Maths>(run, 7);
-    const auto out2 = vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1],
-                                                o.get(Destination::vco2Pwm), snapshot.pwmRouted[1],
-                                                [&](int point) { runFilterPart<Maths>(run, 8 + point); });
-    runFilterPart<Maths>(run, 10);
+    const double pwm1 = o.get(Destination::vco1Pwm);
+    const double pwm2 = o.get(Destination::vco2Pwm);
+    VcoOutput out1;
+    VcoOutput out2;
+    if constexpr (Maths::isFast)
+    {
+        VcoCore::SampleInFlight sample1 = vco1.beginSample<Maths>(subDividers[0][0], subDividers[0][1]);
+        runFilterPart<Maths>(run, FilterPart::vco1Begun);
+        vco1.shapeSample<Maths>(sample1, pwm1, snapshot.pwmRouted[0]);
+        runFilterPart<Maths>(run, FilterPart::vco1Shaped);
+        out1 = vco1.finishSample<Maths>(sample1);
+        runFilterPart<Maths>(run, FilterPart::vco1Finished);
+
+        VcoCore::SampleInFlight sample2 = vco2.beginSample<Maths>(subDividers[1][0], subDividers[1][1]);
+        runFilterPart<Maths>(run, FilterPart::vco2Begun);
+        vco2.shapeSample<Maths>(sample2, pwm2, snapshot.pwmRouted[1]);
+        runFilterPart<Maths>(run, FilterPart::vco2Shaped);
+        out2 = vco2.finishSample<Maths>(sample2);
+        runFilterPart<Maths>(run, FilterPart::vco2Finished);
+    }
+    else
+    {
+        out1 = vco1.processSample<Maths>(subDividers[0][0], subDividers[0][1], pwm1, snapshot.pwmRouted[0]);
+        out2 = vco2.processSample<Maths>(subDividers[1][0], subDividers[1][1], pwm2, snapshot.pwmRouted[1]);
+    }
 
     float level[6];
     for (int k = 0; k < 6; ++k)
@@ -653,7 +687,7 @@ TALVORN_STAGE void QDVostrelAudioProcessor::filterAndOutput(SubBlockRun& run, in
                          PatchBay::modulatedResonance(run.resonance, o.get(Destination::filterResonance)),
                          PatchBay::modulatedDrive(run.drive, o.get(Destination::filterDrive)));
 
-    runFilterPart<Maths>(run, 11);
+    runFilterPart<Maths>(run, FilterPart::beforeGlide);
     filter.smoothTowardTargets();
 
     if constexpr (Maths::isFast)

@@ -120,24 +120,22 @@ struct VcoCore
 
     void setFrequency(double hz) noexcept { frequency = std::clamp(hz, minFrequency, maxFrequency); }
 
-    struct NothingMidway
-    {
-        void operator()(int) const noexcept {}
-    };
-
     // With a PWM route present the width follows pwmModulation alone, even when it is 0; without
-    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw. The fast form calls midway(0)
-    // a third of the way through its work and midway(1) two thirds through: a caller waiting on a long
-    // dependency chain of its own can run pieces of it there, beside the oscillator's own work.
-    template <typename Maths = ReferenceMaths, typename Midway = NothingMidway>
+    // one, square mode stays at 0.5 and pulse mode follows SUB1's saw. The fast form is the three
+    // pieces below in a row.
+    template <typename Maths = ReferenceMaths>
     VcoOutput processSample(std::int32_t sub1Divider, std::int32_t sub2Divider, double pwmModulation,
-                            bool pwmRouted, Midway midway = {}) noexcept
+                            bool pwmRouted) noexcept
     {
+        if constexpr (Maths::isFast)
+        {
+            SampleInFlight sample = beginSample<Maths>(sub1Divider, sub2Divider);
+            shapeSample<Maths>(sample, pwmModulation, pwmRouted);
+            return finishSample<Maths>(sample);
+        }
+
         sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
         sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
-
-        if constexpr (Maths::isFast)
-            return processSampleSideBySide<Maths>(sub1Divider, sub2Divider, pwmModulation, pwmRouted, midway);
 
         const double f = driftedFrequency<Maths>();
         const double f1 = f / static_cast<double>(sub1Divider);
@@ -360,77 +358,100 @@ struct VcoCore
         return out;
     }
 
-private:
-    // processSample regrouped for speed; the same steps, the same random draws in the same order.
-    // The frequencies come from one division instead of five, the sines and cosines of the three
-    // phases and the three saturations are worked out two at a time, and each output's partials come
-    // from one sine and cosine (sawWaveFrom). Differs from the reference by rounding and by the error
-    // of the policy's functions only.
-    template <typename Maths, typename Midway>
-    VcoOutput processSampleSideBySide(std::int32_t sub1Divider, std::int32_t sub2Divider,
-                                      double pwmModulation, bool pwmRouted, Midway& midway) noexcept
+    // processSample regrouped for speed, in three pieces a caller may put other work between:
+    // beginSample, shapeSample, finishSample, in that order, on one sample in flight. The same steps,
+    // the same random draws in the same order. The frequencies come from one division instead of
+    // five, the sines and cosines of the three phases and the three saturations are worked out two at
+    // a time, and each output's partials come from one sine and cosine (sawWave with a SinCos).
+    // Differs from the reference by rounding and by the error of the policy's functions only.
+    struct SampleInFlight
+    {
+        std::array<double, 3> increment{};
+        std::array<double, 3> brightness{};
+        std::array<SinCos, 3> phaseSinCos{};
+        std::array<double, 3> drive{}; // the saturators' arguments
+    };
+
+    // The pitch: frequencies, increments, brightness, and the sines and cosines of the phases.
+    template <typename Maths>
+    SampleInFlight beginSample(std::int32_t sub1Divider, std::int32_t sub2Divider) noexcept
     {
         using Pair = typename Maths::Pair;
+        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
+        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+        SampleInFlight s;
         const double f = driftedFrequency<Maths>();
         const double perSample = 1.0 / sampleRate;
         const double f1 = f * dividerReciprocal[sub1Divider];
         const double f2 = f * dividerReciprocal[sub2Divider];
-        const double inc = std::clamp(f * perSample, 0.0, maxIncrement);
-        const double inc1 = std::clamp(f1 * perSample, 0.0, maxIncrement);
-        const double inc2 = std::clamp(f2 * perSample, 0.0, maxIncrement);
-        const std::array<double, 3> brightness{brightnessWeight<Maths>(f), brightnessWeight<Maths>(f1),
-                                               brightnessWeight<Maths>(f2)};
+        s.increment = {std::clamp(f * perSample, 0.0, maxIncrement),
+                       std::clamp(f1 * perSample, 0.0, maxIncrement),
+                       std::clamp(f2 * perSample, 0.0, maxIncrement)};
+        s.brightness = {brightnessWeight<Maths>(f), brightnessWeight<Maths>(f1), brightnessWeight<Maths>(f2)};
 
         const auto mainAndSub1 = Maths::sinCosTwoPi(Pair{mainPhase, sub1Phase});
-        const SinCos sub2SinCos = Maths::sinCosTwoPi(sub2Phase);
-        const std::array<SinCos, 3> phaseSinCos{SinCos{mainAndSub1.sin[0], mainAndSub1.cos[0]},
-                                                SinCos{mainAndSub1.sin[1], mainAndSub1.cos[1]}, sub2SinCos};
-        midway(0);
+        s.phaseSinCos = {SinCos{mainAndSub1.sin[0], mainAndSub1.cos[0]},
+                         SinCos{mainAndSub1.sin[1], mainAndSub1.cos[1]}, Maths::sinCosTwoPi(sub2Phase)};
+        return s;
+    }
 
+    // The waves: the three raw waves, the gain wobble, the tone stages and the saturators' arguments.
+    template <typename Maths>
+    void shapeSample(SampleInFlight& s, double pwmModulation, bool pwmRouted) noexcept
+    {
+        const auto& inc = s.increment;
+        const auto& brightness = s.brightness;
+        const auto& phaseSinCos = s.phaseSinCos;
         std::array<double, 3> raw{};
         if (waveform == waveSquare)
         {
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : 0.5;
-            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
-            raw[1] = pulseWave(sub1Phase, inc1, width, brightness[1], phaseSinCos[1].sin);
-            raw[2] = pulseWave(sub2Phase, inc2, width, brightness[2], phaseSinCos[2].sin);
+            raw[0] = pulseWave(mainPhase, inc[0], width, brightness[0], phaseSinCos[0].sin);
+            raw[1] = pulseWave(sub1Phase, inc[1], width, brightness[1], phaseSinCos[1].sin);
+            raw[2] = pulseWave(sub2Phase, inc[2], width, brightness[2], phaseSinCos[2].sin);
         }
         else if (waveform == wavePulseSubSaw)
         {
-            raw[1] = sawWave(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
-            raw[2] = sawWave(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+            raw[1] = sawWave(sub1Phase, inc[1], brightness[1], phaseSinCos[1]);
+            raw[2] = sawWave(sub2Phase, inc[2], brightness[2], phaseSinCos[2]);
             const double width = pwmRouted ? pulseWidthFor(pwmModulation) : widthFollowingSub1(raw[1]);
-            raw[0] = pulseWave(mainPhase, inc, width, brightness[0], phaseSinCos[0].sin);
+            raw[0] = pulseWave(mainPhase, inc[0], width, brightness[0], phaseSinCos[0].sin);
         }
         else
         {
-            raw[0] = sawWave(mainPhase, inc, brightness[0], phaseSinCos[0]);
-            raw[1] = sawWave(sub1Phase, inc1, brightness[1], phaseSinCos[1]);
-            raw[2] = sawWave(sub2Phase, inc2, brightness[2], phaseSinCos[2]);
+            raw[0] = sawWave(mainPhase, inc[0], brightness[0], phaseSinCos[0]);
+            raw[1] = sawWave(sub1Phase, inc[1], brightness[1], phaseSinCos[1]);
+            raw[2] = sawWave(sub2Phase, inc[2], brightness[2], phaseSinCos[2]);
         }
 
         gain += (gainTarget - gain) * gainCoefficient;
 
-        // saturate, with the three tanh calls as one pair and one single.
-        std::array<double, 3> drive{};
-        for (std::size_t k = 0; k < drive.size(); ++k)
-            drive[k] = saturatorArgument(toneShape(gain * raw[k], brightness[k], tone[k]));
-        midway(1);
-        const Pair firstTwo = Maths::tanh(Pair{drive[0], drive[1]});
-        const std::array<double, 3> saturated{firstTwo[0], firstTwo[1], Maths::tanh(drive[2])};
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            s.drive[k] = saturatorArgument(toneShape(gain * raw[k], brightness[k], tone[k]));
+    }
+
+    // The output: the saturations (the three tanh calls as one pair and one single), the DC
+    // blockers, and the phases moved on.
+    template <typename Maths>
+    VcoOutput finishSample(const SampleInFlight& s) noexcept
+    {
+        using Pair = typename Maths::Pair;
+        const Pair firstTwo = Maths::tanh(Pair{s.drive[0], s.drive[1]});
+        const std::array<double, 3> saturated{firstTwo[0], firstTwo[1], Maths::tanh(s.drive[2])};
         std::array<double, 3> out{};
         for (std::size_t k = 0; k < out.size(); ++k)
             out[k] = blockDc(normalisedSaturation<Maths>(saturated[k]), tone[k]);
 
-        const bool mainWrapped = advancePhase(mainPhase, inc);
-        advancePhase(sub1Phase, inc1);
-        advancePhase(sub2Phase, inc2);
+        const bool mainWrapped = advancePhase(mainPhase, s.increment[0]);
+        advancePhase(sub1Phase, s.increment[1]);
+        advancePhase(sub2Phase, s.increment[2]);
         if (mainWrapped)
             gainTarget = 1.0 + 0.003 * nextRandom();
 
         return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
     }
 
+private:
     // Returns whether the phase wrapped; an increment of at most 0.45 never needs a second wrap.
     static bool advancePhase(double& phase, double increment) noexcept
     {
