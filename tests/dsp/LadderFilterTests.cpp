@@ -1,4 +1,5 @@
 #include "processor/dsp/LadderFilter.h"
+#include "tests/support/MathsForms.h"
 
 #include <gtest/gtest.h>
 
@@ -84,16 +85,7 @@ template <typename Maths>
 class LadderFilterInBothForms : public testing::Test
 {
 };
-struct FormName
-{
-    template <typename Maths>
-    static std::string GetName(int)
-    {
-        return Maths::isFast ? "FastMaths" : "ReferenceMaths";
-    }
-};
-using BothForms = testing::Types<ReferenceMaths, FastMaths>;
-TYPED_TEST_SUITE(LadderFilterInBothForms, BothForms, FormName);
+TYPED_TEST_SUITE(LadderFilterInBothForms, MathsForms::Both, MathsForms::Name);
 } // namespace
 
 TEST(LadderFilter, CoefficientTableSolvesTheThreeDbEquation)

@@ -1,4 +1,5 @@
 #include "processor/dsp/VcoCore.h"
+#include "tests/support/MathsForms.h"
 
 #include <gtest/gtest.h>
 
@@ -250,16 +251,7 @@ template <typename Maths>
 class VcoCoreInBothForms : public testing::Test
 {
 };
-struct FormName
-{
-    template <typename Maths>
-    static std::string GetName(int)
-    {
-        return Maths::isFast ? "FastMaths" : "ReferenceMaths";
-    }
-};
-using BothForms = testing::Types<ReferenceMaths, FastMaths>;
-TYPED_TEST_SUITE(VcoCoreInBothForms, BothForms, FormName);
+TYPED_TEST_SUITE(VcoCoreInBothForms, MathsForms::Both, MathsForms::Name);
 
 } // namespace
 
