@@ -467,12 +467,12 @@ private:
         int routeDestination[8];
         float routeAmount[8];
         bool pwmRouted[2];
-        RhythmClock::Divisions rhythmDivisions;
+        RhythmClock::Divisions rhythmDivisions; // the knobs, 1..16
         RhythmClock::Routing toSeq1, toSeq2;
         bool octaveFlags[8];
         bool anyOctaveFlag;
         bool anyDivisionRoute;
-        int subDivider[2][2];
+        int subDivider[2][2]; // the knobs, 1..16
         bool subAssigned[2][2];
         // What the fast form may skip: the routes that can move an offset, apart and for the divisions.
         PatchBay::ActiveRoutes continuousRoutes, divisionRoutes;

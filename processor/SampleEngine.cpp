@@ -75,7 +75,7 @@ void QDVostrelAudioProcessor::takeSnapshot(SubBlockSnapshot& snapshot) const
     snapshot.anyOctaveFlag = false;
     for (int r = 0; r < 8; ++r)
     {
-        snapshot.rhythmDivisions[size_t(r)] = rhythmDivision[r].load();
+        snapshot.rhythmDivisions[size_t(r)] = juce::jlimit(1, 16, rhythmDivision[r].load());
         snapshot.toSeq1[size_t(r)] = rhythmToSeq1[r].load();
         snapshot.toSeq2[size_t(r)] = rhythmToSeq2[r].load();
         snapshot.octaveFlags[r] = rhythmOctave[r].load();
@@ -106,9 +106,7 @@ template <typename Maths>
 RhythmClock::Divisions
 QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapshot) const
 {
-    RhythmClock::Divisions divisions;
-    for (int r = 0; r < 8; ++r)
-        divisions[size_t(r)] = juce::jlimit(1, 16, snapshot.rhythmDivisions[size_t(r)]);
+    RhythmClock::Divisions divisions = snapshot.rhythmDivisions;
     // With no route to a division, every offset is 0 and the divisions stay as set.
     if (!snapshot.anyDivisionRoute)
         return divisions;
@@ -128,7 +126,7 @@ QDVostrelAudioProcessor::modulatedRhythmDivisions(const SubBlockSnapshot& snapsh
             const int slot = snapshot.divisionRoutes.slot[k];
             const int r = slot - ModulationOffsets::slotOf(Destination::rhythm1Div);
             divisions[size_t(r)] = SequencerMath::modulatedDivision<Maths>(
-                juce::jlimit(1, 16, snapshot.rhythmDivisions[size_t(r)]), offsets.values[slot]);
+                snapshot.rhythmDivisions[size_t(r)], offsets.values[slot]);
         }
         return divisions;
     }
@@ -229,7 +227,8 @@ struct QDVostrelAudioProcessor::SubBlockRun
 struct QDVostrelAudioProcessor::SampleModulation
 {
     const ModulationOffsets* offsets = nullptr;
-    float stepValue[2]{}; // the step values after step modulation
+    bool offsetsMove = true; // false where the fast form skipped the evaluation: every offset is 0
+    float stepValue[2]{};    // the step values after step modulation
     double vcfLevel = 0.0;
     float vcaLevel = 0.0f;
 };
@@ -239,8 +238,6 @@ struct QDVostrelAudioProcessor::VoiceMix
 {
     float x = 0.0f;
     float vcaLevel = 0.0f;
-    float velocity = 0.0f;
-    float master = 0.0f;
     float masterFactor = 1.0f;
 };
 
@@ -262,10 +259,10 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     run.buffer = &buffer;
     run.midiOut = &midiOut;
     SubBlockSnapshot& snapshot = run.snapshot;
-    snapshot.subDivider[0][0] = vco1Sub1Div.load();
-    snapshot.subDivider[0][1] = vco1Sub2Div.load();
-    snapshot.subDivider[1][0] = vco2Sub1Div.load();
-    snapshot.subDivider[1][1] = vco2Sub2Div.load();
+    snapshot.subDivider[0][0] = juce::jlimit(1, 16, vco1Sub1Div.load());
+    snapshot.subDivider[0][1] = juce::jlimit(1, 16, vco1Sub2Div.load());
+    snapshot.subDivider[1][0] = juce::jlimit(1, 16, vco2Sub1Div.load());
+    snapshot.subDivider[1][1] = juce::jlimit(1, 16, vco2Sub2Div.load());
     snapshot.subAssigned[0][0] = seq1AssignSub1.load();
     snapshot.subAssigned[0][1] = seq1AssignSub2.load();
     snapshot.subAssigned[1][0] = seq2AssignSub1.load();
@@ -286,8 +283,10 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     smoothedMaster.setTargetValue(masterVolume.load());
 
     filter.setTargets(filterCutoff.load(), filterResonance.load(), filterDrive.load());
-    const float envelopeTimes[4] = {vcfAttack.load(), vcfDecay.load(), vcaAttack.load(), vcaDecay.load()};
-    std::copy(std::begin(envelopeTimes), std::end(envelopeTimes), std::begin(run.envelopeTimes));
+    run.envelopeTimes[0] = vcfAttack.load();
+    run.envelopeTimes[1] = vcfDecay.load();
+    run.envelopeTimes[2] = vcaAttack.load();
+    run.envelopeTimes[3] = vcaDecay.load();
     applyEnvelopeTimes(run.envelopeTimes);
 
     run.normaliser = 1.0f / std::tanh(mixDrive);
@@ -523,6 +522,7 @@ QDVostrelAudioProcessor::modulation(SubBlockRun& run, int i, const ClockTick& ti
     // Without a route that can move an offset every offset is 0, and so are the step and pitch
     // modulation: the fast form then skips the evaluation and what only follows from it.
     const bool offsetsMove = !Maths::isFast || snapshot.continuousRoutes.count > 0;
+    m.offsetsMove = offsetsMove;
     static const ModulationOffsets noOffsets{};
     if constexpr (Maths::isFast)
     {
@@ -575,10 +575,9 @@ TALVORN_STAGE void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const Sample
 {
     const SubBlockSnapshot& snapshot = run.snapshot;
     const ModulationOffsets& o = *m.offsets;
-    const bool offsetsMove = !Maths::isFast || snapshot.continuousRoutes.count > 0;
 
     SequencerMath::SequencerPitchOffsets offsets;
-    if (offsetsMove)
+    if (m.offsetsMove)
         offsets = PatchBay::modulatedPitchOffsets(o, voice.currentStepValue[0], voice.currentStepValue[1],
                                                   m.stepValue[0], m.stepValue[1], run.assignOsc[0],
                                                   run.assignOsc[1], run.follows, seqOctaveRange.load());
@@ -595,7 +594,7 @@ TALVORN_STAGE void QDVostrelAudioProcessor::pitch(SubBlockRun& run, const Sample
     for (int v = 0; v < 2; ++v)
         for (int sub = 0; sub < 2; ++sub)
         {
-            int d = juce::jlimit(1, 16, snapshot.subDivider[v][sub]);
+            int d = snapshot.subDivider[v][sub];
             if (snapshot.subAssigned[v][sub])
             {
                 const int range = seqOctaveRange.load();
