@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/dsp/AdEnvelope.h"
+#include "processor/dsp/LadderFilter.h"
 #include "processor/dsp/TempoRange.h"
 
 #include <atomic>
@@ -131,12 +133,12 @@ constexpr Range level{0.0, 1.0, 0.01};
 constexpr Range division{1.0, 16.0, 1.0};
 constexpr Range rootNote = choiceRange(rootNoteItems);
 constexpr Range scale = choiceRange(scaleItems);
-constexpr Range cutoff{20.0, 18000.0, 0.0, 1000.0};
+constexpr Range cutoff{LadderFilter::minimumCutoff, LadderFilter::maximumCutoff, 0.0, 1000.0};
 constexpr Range resonance{0.0, 1.0, 0.001};
-constexpr Range drive{0.5, 4.0, 0.01};
+constexpr Range drive{LadderFilter::minimumDrive, LadderFilter::maximumDrive, 0.01};
 constexpr Range bipolar{-1.0, 1.0, 0.01}; // the VCF EG amount and the route amounts
-constexpr Range attackTime{0.001, 10.0, 0.0, 1.0};
-constexpr Range decayTime{0.005, 10.0, 0.0, 1.0};
+constexpr Range attackTime{AdEnvelope::minimumAttackTime, AdEnvelope::maximumTime, 0.0, 1.0};
+constexpr Range decayTime{AdEnvelope::minimumDecayTime, AdEnvelope::maximumTime, 0.0, 1.0};
 constexpr Range flag{0.0, 1.0, 1.0};
 constexpr Range tempo{TempoRange::minimum, TempoRange::maximum, 1.0, 180.0};
 constexpr Range octaveRange = choiceRange(octaveRangeItems);

@@ -8,6 +8,7 @@
 #include "processor/dsp/Maths.h"
 #include "processor/dsp/TempoRange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -78,10 +79,8 @@ inline double lfoRateHz(float knobValue, bool synced, double tempo, float modula
         return minimumFreeRateHz * std::pow(freeRateSpan, static_cast<double>(knob));
 
     const double beats = lfoSyncBeats[lfoSyncIndex(knob)];
-    const double bpm = tempo != tempo ? fallbackTempo
-                                      : (tempo < TempoRange::minimum
-                                             ? TempoRange::minimum
-                                             : (tempo > TempoRange::maximum ? TempoRange::maximum : tempo));
+    const double bpm =
+        tempo != tempo ? fallbackTempo : std::clamp(tempo, TempoRange::minimum, TempoRange::maximum);
     return bpm / 60.0 / (beats > 1e-6 ? beats : 1e-6);
 }
 

@@ -16,7 +16,6 @@
 
 namespace SequencerMath
 {
-
 // Nearest integer with halves going to the even neighbour (0.5 -> 0, 1.5 -> 2, -1.5 -> -2), the
 // same bit trick as juce::roundToInt: adding 1.5 * 2^52 lets the FPU's round-to-nearest-even
 // drop the fraction, and the low 32 bits of the mantissa hold the result. Values beyond the int
@@ -28,8 +27,6 @@ inline int roundToIntTiesToEven(double value) noexcept
     std::memcpy(&bits, &shifted, sizeof bits);
     return static_cast<int>(static_cast<std::uint32_t>(bits));
 }
-
-using ::clampOrFallback;
 
 // Octaves covered by a full step for the octave-range choice: 0 "+/-1", 1 "+/-2", 2 "+/-5".
 inline int octavesForRange(int seqOctaveRange) noexcept
