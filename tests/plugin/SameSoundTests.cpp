@@ -65,20 +65,23 @@ std::vector<std::pair<long, juce::MidiMessage>> awkwardNotes()
     return notes;
 }
 
-Render render(BenchmarkPatches::Patch patch, bool withEveryRouteKind, Form form, double seconds,
-              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {},
-              const std::vector<BenchmarkPatches::ParameterSetting>& settings = {})
+using Settings = std::vector<BenchmarkPatches::ParameterSetting>;
+
+template <size_t N>
+Settings settingsOf(const BenchmarkPatches::ParameterSetting (&settings)[N])
+{
+    return {std::begin(settings), std::end(settings)};
+}
+
+// The patch with the settings on top, rendered in blocks of blockSize with the notes at their samples.
+Render render(BenchmarkPatches::Patch patch, const Settings& settings, Form form, double seconds,
+              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {})
 {
     QDVostrelAudioProcessor processor;
     processor.useReferenceMaths = form == Form::reference;
     processor.useWideInstructions = form == Form::wide;
     EXPECT_TRUE(BenchmarkPatches::applyPatch(processor, patch));
-    if (withEveryRouteKind)
-    {
-        EXPECT_TRUE(BenchmarkPatches::applySettings(processor, everyRouteKind));
-    }
-    for (const auto& setting : settings)
-        processor.setParameterById(setting.id, setting.value);
+    EXPECT_TRUE(BenchmarkPatches::applySettings(processor, settings));
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
 
@@ -122,25 +125,25 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
     {
         const char* name;
         BenchmarkPatches::Patch patch;
-        bool everyRoute;
+        Settings routes;
         double limitDb;
     };
     const Case cases[] = {
-        {"power-on", BenchmarkPatches::Patch::powerOn, false, -140.0},
-        {"heavy", BenchmarkPatches::Patch::heavy, false, -125.0},
-        {"every route kind", BenchmarkPatches::Patch::powerOn, true, -140.0},
+        {"power-on", BenchmarkPatches::Patch::powerOn, {}, -140.0},
+        {"heavy", BenchmarkPatches::Patch::heavy, {}, -125.0},
+        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(everyRouteKind), -140.0},
     };
     for (const auto& c : cases)
     {
         const double seconds = 10.0;
-        const Render reference = render(c.patch, c.everyRoute, Form::reference, seconds);
+        const Render reference = render(c.patch, c.routes, Form::reference, seconds);
         std::vector<float> plain;
         for (const Form form : {Form::plain, Form::wide})
         {
             const bool wide = form == Form::wide;
             if (wide && !QDVostrelAudioProcessor::hasWideInstructions())
                 continue;
-            const Render fast = render(c.patch, c.everyRoute, form, seconds);
+            const Render fast = render(c.patch, c.routes, form, seconds);
             ASSERT_EQ(fast.left.size(), reference.left.size());
 
             const double db = differenceDb(fast.left, reference.left);
@@ -185,16 +188,12 @@ TEST(SameSound, AnyBlockSizeGivesTheSameSamples)
     {
         const char* name;
         BenchmarkPatches::Patch patch;
-        std::vector<BenchmarkPatches::ParameterSetting> routes;
+        Settings routes;
     };
     const Case cases[] = {
         {"heavy", BenchmarkPatches::Patch::heavy, {}},
-        {"every route kind",
-         BenchmarkPatches::Patch::powerOn,
-         {std::begin(everyRouteKind), std::end(everyRouteKind)}},
-        {"gate to VCA attack",
-         BenchmarkPatches::Patch::powerOn,
-         {std::begin(gateToVcaAttack), std::end(gateToVcaAttack)}},
+        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(everyRouteKind)},
+        {"gate to VCA attack", BenchmarkPatches::Patch::powerOn, settingsOf(gateToVcaAttack)},
     };
     const auto notes = awkwardNotes();
     const size_t length = size_t(rate); // one second
@@ -205,7 +204,7 @@ TEST(SameSound, AnyBlockSizeGivesTheSameSamples)
                 continue;
             const auto firstSecond = [&](int size)
             {
-                Render r = render(c.patch, false, form, 1.0, size, notes, c.routes);
+                Render r = render(c.patch, c.routes, form, 1.0, size, notes);
                 r.left.resize(length);
                 return r.left;
             };
@@ -220,14 +219,12 @@ TEST(SameSound, AnyBlockSizeGivesTheSameSamples)
 // for, not to a time that depends on how often a block restarts it.
 TEST(SameSound, ARouteToAnAttackTimeStretchesIt)
 {
-    const std::vector<BenchmarkPatches::ParameterSetting> routes(std::begin(gateToVcaAttack),
-                                                                 std::end(gateToVcaAttack));
     const std::vector<std::pair<long, juce::MidiMessage>> heldNote = {
         {0, juce::MidiMessage::noteOn(1, 60, juce::uint8(127))}};
     for (const int size : {1, 512, 4096})
     {
-        const Render r =
-            render(BenchmarkPatches::Patch::powerOn, false, Form::reference, 2.0, size, heldNote, routes);
+        const Render r = render(BenchmarkPatches::Patch::powerOn, settingsOf(gateToVcaAttack),
+                                Form::reference, 2.0, size, heldNote);
         // Half a second into a 10 s attack the voice is still far below the level it reaches after 2 s.
         float early = 0.0f, late = 0.0f;
         for (size_t i = 0; i < size_t(rate / 2); ++i)

@@ -99,8 +99,8 @@ inline const char* patchName(Patch patch)
 
 // False if a setting names no parameter or did not land on its value, which would otherwise
 // pass unnoticed: setParameterById ignores unknown IDs and clamps.
-template <size_t N>
-bool applySettings(QDVostrelAudioProcessor& processor, const ParameterSetting (&settings)[N])
+template <typename Settings> // an array or a vector of ParameterSetting
+bool applySettings(QDVostrelAudioProcessor& processor, const Settings& settings)
 {
     bool allApplied = true;
     for (const auto& setting : settings)
