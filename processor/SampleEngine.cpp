@@ -289,6 +289,17 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     run.envelopeTimes[3] = vcaDecay.load();
     applyEnvelopeTimes(run.envelopeTimes);
 
+    // A fresh instance plays its patch from its first sample: until then the level ramps and the
+    // filter's smoothed values take their targets at once, whatever the host did before.
+    if (!renderedFirstSample)
+    {
+        for (auto* ramp : levelRamps)
+            ramp->setCurrentAndTargetValue(ramp->getTargetValue());
+        smoothedMaster.setCurrentAndTargetValue(smoothedMaster.getTargetValue());
+        filter.jumpToTargets();
+        renderedFirstSample = true;
+    }
+
     run.normaliser = 1.0f / std::tanh(mixDrive);
     takeSnapshot(snapshot);
 

@@ -91,9 +91,7 @@ struct LadderFilter
         constexpr double pi = 3.14159265358979323846;
         sampleRate = std::max(hostRate, 1.0);
         smoothingCoefficient = 1.0 - std::exp(-1.0 / (smoothingSeconds * sampleRate));
-        cutoff = cutoffTarget;
-        resonance = resonanceTarget;
-        drive = driveTarget;
+        jumpToTargets();
         trackerCoefficient = 1.0 - std::exp(-2.0 * pi * trackerHz / (4.0 * sampleRate));
         stageOutput = {};
         inputTracker = 0.0;
@@ -107,6 +105,14 @@ struct LadderFilter
         cutoffTarget = std::clamp(newCutoff, minimumCutoff, maximumCutoff);
         resonanceTarget = std::clamp(newResonance, 0.0, 1.0);
         driveTarget = std::clamp(newDrive, minimumDrive, maximumDrive);
+    }
+
+    // The smoothed values take their targets at once, without the glide.
+    void jumpToTargets() noexcept
+    {
+        cutoff = cutoffTarget;
+        resonance = resonanceTarget;
+        drive = driveTarget;
     }
 
     // Per host sample, the patch bay and the filter envelope: the cutoff offset in octaves and the

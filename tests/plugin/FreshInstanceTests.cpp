@@ -1,0 +1,161 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+// A fresh instance set to a dark, quiet patch and played at its first sample must sound like the same
+// note played later in the render, whatever the host did before the first block: no sweep from the
+// filter's construction values, no fade from the power-on levels. The two notes still differ a
+// little: the filter starts from rest under the first and the two oscillators beat; without the
+// mend the first note was 12 to 15 dB brighter above 1 kHz and up to 3.9 dB louder.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int window = 1440;        // the first 30 ms of a note
+constexpr int secondNote = 24000;   // half a second in; the first note has died away by then
+constexpr int renderLength = 26112; // whole blocks past the second note's window
+
+const std::pair<const char*, float> darkQuietPatch[] = {
+    {"filter_cutoff", 200.0f}, {"filter_resonance", 0.6f}, {"filter_drive", 3.0f}, {"vco1_main", 0.3f},
+    {"master_volume", 0.5f},   {"vca_decay", 0.05f},       {"vcf_decay", 0.05f},   {"daw_sync", 0.0f},
+};
+
+void setPatch(QDVostrelAudioProcessor& processor)
+{
+    for (const auto& [id, value] : darkQuietPatch)
+        processor.setParameterById(id, value);
+}
+
+juce::MemoryBlock patchState()
+{
+    QDVostrelAudioProcessor source;
+    setPatch(source);
+    juce::MemoryBlock state;
+    source.getStateInformation(state);
+    return state;
+}
+
+void loadState(QDVostrelAudioProcessor& processor)
+{
+    const auto state = patchState();
+    processor.setStateInformation(state.getData(), int(state.getSize()));
+}
+
+void prepare(QDVostrelAudioProcessor& processor, double sampleRate = rate)
+{
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+}
+
+// Renders whole blocks with a note at 0, released at a quarter second, and again at secondNote.
+std::vector<float> renderTwoNotes(QDVostrelAudioProcessor& processor)
+{
+    const std::pair<int, juce::MidiMessage> events[] = {{0, juce::MidiMessage::noteOn(1, 48, 1.0f)},
+                                                        {12000, juce::MidiMessage::noteOff(1, 48)},
+                                                        {secondNote, juce::MidiMessage::noteOn(1, 48, 1.0f)}};
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < renderLength; done += blockSize)
+    {
+        midi.clear();
+        for (const auto& [position, message] : events)
+            if (position >= done && position < done + blockSize)
+                midi.addEvent(message, position - done);
+        processor.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    return out;
+}
+
+double energyDb(const std::vector<float>& x, int from)
+{
+    double sum = 0.0;
+    for (int i = from; i < from + window; ++i)
+        sum += double(x[size_t(i)]) * x[size_t(i)];
+    return 10.0 * std::log10(sum);
+}
+
+// Energy above 1 kHz: a second-order Butterworth high-pass (bilinear transform) written out here.
+double energyAbove1kHzDb(const std::vector<float>& x, int from)
+{
+    const double k = std::tan(3.14159265358979323846 * 1000.0 / rate);
+    const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+    const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+    const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - std::sqrt(2.0) * k + k * k) * norm;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, sum = 0.0;
+    for (int i = from; i < from + window; ++i)
+    {
+        const double in = x[size_t(i)];
+        const double y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = in, y2 = y1, y1 = y;
+        sum += y * y;
+    }
+    return 10.0 * std::log10(sum);
+}
+
+struct HostOrder
+{
+    const char* name;
+    std::function<void(QDVostrelAudioProcessor&)> run;
+    bool startsOnThePatch;
+};
+} // namespace
+
+TEST(FreshInstance, TheFirstNoteSoundsLikeTheSameNoteLater)
+{
+    const HostOrder orders[] = {
+        {"parameters set before prepareToPlay", [](auto& p) { setPatch(p), prepare(p); }, true},
+        {"parameters set after prepareToPlay", [](auto& p) { prepare(p), setPatch(p); }, true},
+        {"state loaded before prepareToPlay", [](auto& p) { loadState(p), prepare(p); }, true},
+        {"state loaded after prepareToPlay", [](auto& p) { prepare(p), loadState(p); }, true},
+        {"prepareToPlay twice, the patch between",
+         [](auto& p) { prepare(p, 44100.0), setPatch(p), prepare(p); }, true},
+        // Once a sample has been rendered, edits glide, also across a later prepareToPlay.
+        {"the patch set after a rendered block, then prepareToPlay again",
+         [](auto& p)
+         {
+             prepare(p);
+             juce::AudioBuffer<float> buffer(2, blockSize);
+             juce::MidiBuffer midi;
+             p.processBlock(buffer, midi);
+             setPatch(p);
+             prepare(p);
+         },
+         false},
+    };
+    const std::pair<const char*, std::pair<bool, bool>> forms[] = {
+        {"reference form", {true, false}},
+        {"fast form (AVX2 and FMA)", {false, true}},
+        {"fast form (x86-64)", {false, false}}};
+
+    for (const auto& [formName, flags] : forms)
+        for (const auto& order : orders)
+        {
+            SCOPED_TRACE(std::string(formName) + ", " + order.name);
+            QDVostrelAudioProcessor processor;
+            processor.useReferenceMaths = flags.first;
+            processor.useWideInstructions = flags.second;
+            order.run(processor);
+            const auto out = renderTwoNotes(processor);
+
+            const double brightnessFirst = energyAbove1kHzDb(out, 0) - energyDb(out, 0);
+            const double brightnessLater = energyAbove1kHzDb(out, secondNote) - energyDb(out, secondNote);
+            const double levelDifference = energyDb(out, 0) - energyDb(out, secondNote);
+            if (order.startsOnThePatch)
+            {
+                EXPECT_NEAR(brightnessFirst, brightnessLater, 4.0)
+                    << "the filter glides in at the first note";
+                EXPECT_NEAR(levelDifference, 0.0, 1.5) << "the levels fade in at the first note";
+            }
+            else
+            {
+                EXPECT_GT(brightnessFirst - brightnessLater, 8.0) << "an edit after the first sample glides";
+            }
+        }
+}
