@@ -28,6 +28,7 @@ TEMPO_UP = (626, 175, 16, 16)
 SEQ1_STEP1_OCTAVE_UP = (26 + 141 // 2 - 11, 459 + 58, 22, 12)
 SEQ1_DIRECTION_BOX = (747, 459 + 10, 120, 22)
 RHYTHM1_TO_SEQ2 = (33 + 72, 1024, 58, 21)
+LFO1_RATE = (1189, 978 + 24, 320, 22)  # a 76 px value box at the right
 
 
 def at(box, dx=None, dy=None):
@@ -39,6 +40,7 @@ def at(box, dx=None, dy=None):
 ROOT_TEXT = at(ROOT_BOX, dx=12)
 ROOT_ARROW = at(ROOT_BOX, dx=ROOT_BOX[2] - 12)
 CUTOFF = at(CUTOFF_KNOB, dy=(CUTOFF_KNOB[3] - 17) / 2)  # the knob itself, not its value box
+LFO1_RATE_LOW = at(LFO1_RATE, dx=40)  # far left of the rate the window opens with
 TEMPO_DIGITS = at(TEMPO_NUMBER, dx=70)  # on the number, left of the arrows inside it
 
 BASE_STATE = {"scale_root": "F", "daw_sync": "Off", "filter_cutoff": "5000 Hz", "manual_tempo": "120"}
@@ -152,11 +154,12 @@ CASES = [
     ("ROOT double-click at C", {"scale_root": "C"}, lambda w: w.click(ROOT_TEXT, 2), {"Scale Root": []}),
     ("ROOT click, then G", {}, lambda w: (w.click(ROOT_TEXT), w.pick(7, 12)), {"Scale Root": ["G"]}),
     ("SCALE double-click", {}, lambda w: w.click(at(SCALE_BOX), 2), {"Scale": []}),
-    # Each press of the double-click is a touch of the knob: JUCE's rotary drag sets the value from
-    # the pointer's travel, none here, and the round trip through the knob's logarithmic mapping
-    # moves 5000 Hz by a rounding, which the host receives, before the double-click's 602 Hz.
-    ("CUTOFF double-click", {}, lambda w: w.click(CUTOFF, 2),
-     {"Filter Cutoff": ["5000 Hz", "5000 Hz", "602 Hz"]}),
+    # A press that moves nothing changes nothing, though 5000 Hz is no exact knob position on the
+    # logarithmic travel: the host hears only the double-click's 602 Hz.
+    ("CUTOFF double-click", {}, lambda w: w.click(CUTOFF, 2), {"Filter Cutoff": ["602 Hz"]}),
+    ("CUTOFF click", {}, lambda w: w.click(CUTOFF), {"Filter Cutoff": []}),
+    # Nor does a linear slider jump to a click away from its value.
+    ("LFO 1 RATE click", {}, lambda w: w.click(LFO1_RATE_LOW), {"LFO 1 Rate": []}),
     ("CUTOFF ALT-click", {}, lambda w: w.click(CUTOFF, key="alt"), {"Filter Cutoff": ["602 Hz"]}),
     ("tempo number drag -8 px", {}, lambda w: w.drag(TEMPO_DIGITS, -8),
      {"Manual Tempo": ["121.0 BPM", "122.0 BPM"]}),
