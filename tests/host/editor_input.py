@@ -2,6 +2,10 @@
 """Drives the plug-in's real editor window with a real pointer and keyboard (xdotool) and checks what
 reached the host: the value read back from the saved state and the log of every edit the plug-in sent.
 
+  editor_input.py test HOST BUNDLE OUTPUT_DIR
+      What ctest runs: starts a virtual X display larger than the editor (xvfb-run) and runs the
+      cases in it. Without xvfb-run or xdotool it fails at once and says to run scripts/setup.
+
   editor_input.py run HOST BUNDLE OUTPUT_DIR
       Inside an X display larger than the editor (xvfb-run -s "-screen 0 2000x1600x24"). Each case
       opens talvorn-host's editor-interactive at width 1540 from its own start state, acts, closes the
@@ -240,9 +244,19 @@ def run(host, bundle, output_dir):
     return 1 if failures else 0
 
 
+def test(host, bundle, output_dir):
+    missing = [tool for tool in ("xvfb-run", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        print(f"editor input: {' and '.join(missing)} not found; run scripts/setup to install them",
+              file=sys.stderr)
+        return 1
+    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 2000x1600x24", sys.executable,
+                           os.path.abspath(__file__), "run", host, bundle, output_dir]).returncode
+
+
 def main(argv):
-    if len(argv) == 5 and argv[1] == "run":
-        return run(argv[2], argv[3], argv[4])
+    if len(argv) == 5 and argv[1] in ("test", "run"):
+        return (test if argv[1] == "test" else run)(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
     return 2
 
