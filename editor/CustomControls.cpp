@@ -70,9 +70,21 @@ void QDOctaveArrowButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAs
     g.fillPath(triangle);
 }
 
+void QDParameterSlider::mouseDown(const juce::MouseEvent& e)
+{
+    const juce::ScopedValueSetter<bool> pressing(isPressing, true);
+    juce::Slider::mouseDown(e);
+}
+
+double QDParameterSlider::snapValue(double attemptedValue, DragMode dragMode)
+{
+    // The press's own drag keeps the value exactly, so setValue finds nothing to send.
+    return isPressing ? getValue() : juce::Slider::snapValue(attemptedValue, dragMode);
+}
+
 void QDSequencerStepSlider::mouseDown(const juce::MouseEvent& e)
 {
-    juce::Slider::mouseDown(e);
+    QDParameterSlider::mouseDown(e);
 
     fineDragActive = e.mods.isShiftDown();
     if (!fineDragActive)
@@ -104,12 +116,12 @@ void QDSequencerStepSlider::mouseDrag(const juce::MouseEvent& e)
     }
 
     if (isEnabled())
-        juce::Slider::mouseDrag(e);
+        QDParameterSlider::mouseDrag(e);
 }
 
 void QDSequencerStepSlider::mouseUp(const juce::MouseEvent& e)
 {
-    juce::Slider::mouseUp(e);
+    QDParameterSlider::mouseUp(e);
     fineDragActive = false;
     fineStep = 0.0;
 }

@@ -31,10 +31,24 @@ private:
     int pointsDown = 0;
 };
 
+// The editor's knobs and sliders. JUCE's press handling runs a drag of no travel, which takes the
+// value to a knob position and back (on a linear slider, to the pointer): on a skewed or
+// logarithmic knob that moves it by a rounding, which would reach the sound and the host as an
+// edit. Here a press moves nothing; a drag travels from the value at the press as before.
+class QDParameterSlider : public juce::Slider
+{
+public:
+    void mouseDown(const juce::MouseEvent&) override;
+    double snapValue(double attemptedValue, DragMode) override;
+
+private:
+    bool isPressing = false;
+};
+
 // A sequencer step knob. An ordinary drag covers the full range; with SHIFT held at mouse-down the
 // value snaps to whole steps of stepSizeProvider() (one semitone in the editor) and moves one step
 // per 16 px, rightwards and upwards adding up.
-class QDSequencerStepSlider : public juce::Slider
+class QDSequencerStepSlider : public QDParameterSlider
 {
 public:
     std::function<double()> stepSizeProvider;

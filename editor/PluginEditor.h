@@ -151,22 +151,22 @@ private:
 
     // Oscillators.
     juce::ComboBox vco1WaveBox;
-    juce::Slider vco1TuneSlider, vco1LevelSlider, vco1Sub1DivSlider, vco1Sub1LevelSlider, vco1Sub2DivSlider,
-        vco1Sub2LevelSlider;
+    QDParameterSlider vco1TuneSlider, vco1LevelSlider, vco1Sub1DivSlider, vco1Sub1LevelSlider,
+        vco1Sub2DivSlider, vco1Sub2LevelSlider;
     juce::Label vco1WaveLabel, vco1TuneLabel, vco1LevelLabel, vco1Sub1DivLabel, vco1Sub1LevelLabel,
         vco1Sub2DivLabel, vco1Sub2LevelLabel;
     juce::ComboBox vco2WaveBox;
-    juce::Slider vco2TuneSlider, vco2LevelSlider, vco2Sub1DivSlider, vco2Sub1LevelSlider, vco2Sub2DivSlider,
-        vco2Sub2LevelSlider;
+    QDParameterSlider vco2TuneSlider, vco2LevelSlider, vco2Sub1DivSlider, vco2Sub1LevelSlider,
+        vco2Sub2DivSlider, vco2Sub2LevelSlider;
     juce::Label vco2WaveLabel, vco2TuneLabel, vco2LevelLabel, vco2Sub1DivLabel, vco2Sub1LevelLabel,
         vco2Sub2DivLabel, vco2Sub2LevelLabel;
 
     // Filter, envelopes and master.
-    juce::Slider cutoffSlider, resonanceSlider, driveSlider;
+    QDParameterSlider cutoffSlider, resonanceSlider, driveSlider;
     juce::Label cutoffLabel, resonanceLabel, driveLabel;
-    juce::Slider vcfEgAmountSlider, vcfAttackSlider, vcfDecaySlider, vcaAttackSlider, vcaDecaySlider;
+    QDParameterSlider vcfEgAmountSlider, vcfAttackSlider, vcfDecaySlider, vcaAttackSlider, vcaDecaySlider;
     juce::Label vcfEgAmountLabel, vcfAttackLabel, vcfDecayLabel, vcaAttackLabel, vcaDecayLabel;
-    juce::Slider masterVolumeSlider;
+    QDParameterSlider masterVolumeSlider;
     juce::Label masterVolumeLabel;
 
     // Transport and clock.
@@ -189,7 +189,7 @@ private:
     // LFO rows.
     juce::Label lfoTitleLabel;
     std::array<juce::Label, 2> lfoLabels;
-    std::array<juce::Slider, 2> lfoRateSliders;
+    std::array<QDParameterSlider, 2> lfoRateSliders;
     std::array<juce::ToggleButton, 2> lfoSyncToggles;
     std::array<juce::ComboBox, 2> lfoWaveBoxes;
     std::array<QDStatusLed, 2> lfoLeds;
@@ -214,7 +214,7 @@ private:
     juce::Label seq2DirectionLabel;
 
     // Rhythm columns.
-    std::array<juce::Slider, 8> rhythmDivisionSliders;
+    std::array<QDParameterSlider, 8> rhythmDivisionSliders;
     std::array<juce::Label, 8> rhythmLabels;
     std::array<QDStatusLed, 8> rhythmLeds;
     std::array<juce::ToggleButton, 8> rhythmToSeq1Toggles, rhythmToSeq2Toggles, rhythmOctaveToggles;
@@ -222,7 +222,7 @@ private:
     // Patch bay.
     juce::Label patchBayTitleLabel;
     std::array<juce::ComboBox, 8> patchSourceBoxes, patchDestinationBoxes;
-    std::array<juce::Slider, 8> patchAmountSliders;
+    std::array<QDParameterSlider, 8> patchAmountSliders;
 
     juce::Label seq1ActiveLabel, seq2ActiveLabel;
 

@@ -2,6 +2,10 @@
 """Drives the plug-in's real editor window with a real pointer and keyboard (xdotool) and checks what
 reached the host: the value read back from the saved state and the log of every edit the plug-in sent.
 
+  editor_input.py test HOST BUNDLE OUTPUT_DIR
+      What ctest runs: starts a virtual X display larger than the editor (xvfb-run) and runs the
+      cases in it. Without xvfb-run or xdotool it fails at once and says to run scripts/setup.
+
   editor_input.py run HOST BUNDLE OUTPUT_DIR
       Inside an X display larger than the editor (xvfb-run -s "-screen 0 2000x1600x24"). Each case
       opens talvorn-host's editor-interactive at width 1540 from its own start state, acts, closes the
@@ -28,6 +32,7 @@ TEMPO_UP = (626, 175, 16, 16)
 SEQ1_STEP1_OCTAVE_UP = (26 + 141 // 2 - 11, 459 + 58, 22, 12)
 SEQ1_DIRECTION_BOX = (747, 459 + 10, 120, 22)
 RHYTHM1_TO_SEQ2 = (33 + 72, 1024, 58, 21)
+LFO1_RATE = (1189, 978 + 24, 320, 22)  # a 76 px value box at the right
 
 
 def at(box, dx=None, dy=None):
@@ -39,6 +44,7 @@ def at(box, dx=None, dy=None):
 ROOT_TEXT = at(ROOT_BOX, dx=12)
 ROOT_ARROW = at(ROOT_BOX, dx=ROOT_BOX[2] - 12)
 CUTOFF = at(CUTOFF_KNOB, dy=(CUTOFF_KNOB[3] - 17) / 2)  # the knob itself, not its value box
+LFO1_RATE_LOW = at(LFO1_RATE, dx=40)  # far left of the rate the window opens with
 TEMPO_DIGITS = at(TEMPO_NUMBER, dx=70)  # on the number, left of the arrows inside it
 
 BASE_STATE = {"scale_root": "F", "daw_sync": "Off", "filter_cutoff": "5000 Hz", "manual_tempo": "120"}
@@ -152,11 +158,12 @@ CASES = [
     ("ROOT double-click at C", {"scale_root": "C"}, lambda w: w.click(ROOT_TEXT, 2), {"Scale Root": []}),
     ("ROOT click, then G", {}, lambda w: (w.click(ROOT_TEXT), w.pick(7, 12)), {"Scale Root": ["G"]}),
     ("SCALE double-click", {}, lambda w: w.click(at(SCALE_BOX), 2), {"Scale": []}),
-    # Each press of the double-click is a touch of the knob: JUCE's rotary drag sets the value from
-    # the pointer's travel, none here, and the round trip through the knob's logarithmic mapping
-    # moves 5000 Hz by a rounding, which the host receives, before the double-click's 602 Hz.
-    ("CUTOFF double-click", {}, lambda w: w.click(CUTOFF, 2),
-     {"Filter Cutoff": ["5000 Hz", "5000 Hz", "602 Hz"]}),
+    # A press that moves nothing changes nothing, though 5000 Hz is no exact knob position on the
+    # logarithmic travel: the host hears only the double-click's 602 Hz.
+    ("CUTOFF double-click", {}, lambda w: w.click(CUTOFF, 2), {"Filter Cutoff": ["602 Hz"]}),
+    ("CUTOFF click", {}, lambda w: w.click(CUTOFF), {"Filter Cutoff": []}),
+    # Nor does a linear slider jump to a click away from its value.
+    ("LFO 1 RATE click", {}, lambda w: w.click(LFO1_RATE_LOW), {"LFO 1 Rate": []}),
     ("CUTOFF ALT-click", {}, lambda w: w.click(CUTOFF, key="alt"), {"Filter Cutoff": ["602 Hz"]}),
     ("tempo number drag -8 px", {}, lambda w: w.drag(TEMPO_DIGITS, -8),
      {"Manual Tempo": ["121.0 BPM", "122.0 BPM"]}),
@@ -237,9 +244,19 @@ def run(host, bundle, output_dir):
     return 1 if failures else 0
 
 
+def test(host, bundle, output_dir):
+    missing = [tool for tool in ("xvfb-run", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        print(f"editor input: {' and '.join(missing)} not found; run scripts/setup to install them",
+              file=sys.stderr)
+        return 1
+    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 2000x1600x24", sys.executable,
+                           os.path.abspath(__file__), "run", host, bundle, output_dir]).returncode
+
+
 def main(argv):
-    if len(argv) == 5 and argv[1] == "run":
-        return run(argv[2], argv[3], argv[4])
+    if len(argv) == 5 and argv[1] in ("test", "run"):
+        return (test if argv[1] == "test" else run)(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
     return 2
 

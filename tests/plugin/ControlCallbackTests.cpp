@@ -351,6 +351,82 @@ TEST_F(ControlCallbacks, ADoubleClickOnTheTempoSliderSendsOnly120InOneGesture)
     EXPECT_EQ(dragEnds, 1) << "every drag notification the slider begins, it ends";
 }
 
+// A hand that presses without moving: a click sends nothing, a double-click the home value once.
+TEST_F(ControlCallbacks, APressWithoutTravelSendsNothingAndADoubleClickSendsTheHomeOnce)
+{
+    using Event = ParameterRecorder::Event;
+    for (const auto& [id, knob] : knobsByParameter(*editor))
+    {
+        SCOPED_TRACE(id);
+        auto& slider = *knob;
+        // As the window opens (CUTOFF at 5000 Hz), or else away from home and, on a linear
+        // slider, from the middle, where the presses land.
+        const double home = slider.getDoubleClickReturnValue();
+        if (slider.getValue() == home)
+            slider.setValue(slider.proportionOfLengthToValue(0.37), juce::sendNotificationSync);
+        if (slider.getValue() == home)
+            slider.setValue(slider.proportionOfLengthToValue(0.63), juce::sendNotificationSync);
+        const double before = slider.getValue();
+        ASSERT_NE(before, home);
+        const juce::Point<float> middle(slider.getWidth() * 0.5f, slider.getHeight() * 0.5f);
+        const auto press = [&](int clicks)
+        { return mouseEventAt(slider, middle, middle, juce::ModifierKeys::leftButtonModifier, clicks); };
+        juce::Component& component = slider;
+        ParameterRecorder host(processor);
+
+        component.mouseDown(press(1));
+        component.mouseUp(press(1));
+        EXPECT_EQ(slider.getValue(), before) << "a click moves nothing";
+        EXPECT_TRUE(host.events.empty()) << "a click sends nothing";
+
+        component.mouseDown(press(2));
+        component.mouseUp(press(2));
+        component.mouseDoubleClick(press(2));
+        EXPECT_EQ(slider.getValue(), home);
+        if (host.events.size() != 3u)
+        {
+            ADD_FAILURE() << "one gesture around the home, no value of the presses: " << host.events.size();
+            continue;
+        }
+        EXPECT_EQ(host.events[0].kind, Event::gestureStart);
+        EXPECT_EQ(host.events[1].kind, Event::valueChange);
+        EXPECT_EQ(host.events[2].kind, Event::gestureEnd);
+        for (const auto& event : host.events)
+            EXPECT_EQ(event.id, id);
+        expectNearScaled(host.events[1].value, home, "value sent");
+    }
+}
+
+TEST_F(ControlCallbacks, ADragStillTravelsFromTheValueAtThePress)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Slider& slider;
+        double start;
+        juce::Point<float> travel;
+        double expected;
+    };
+    const Case cases[] = {
+        // 30 px up of 300 px for the whole logarithmic travel over 20..18000 Hz: 900^0.1 times.
+        {"CUTOFF 30 px up", *editor.*A::cutoffSlider, 5000.0, {0.0f, -30.0f}, 5000.0 * std::pow(900.0, 0.1)},
+        // A linear slider follows the pointer, here past its ends.
+        {"LFO 1 RATE past the left end", (*editor.*A::lfoRateSliders)[0], 0.2, {-400.0f, 0.0f}, 0.0},
+        {"PATCH 3 AMOUNT past the right end", (*editor.*A::patchAmountSliders)[2], -0.5, {400.0f, 0.0f}, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.slider.setValue(c.start, juce::sendNotificationSync);
+        const juce::Point<float> down(c.slider.getWidth() * 0.5f, c.slider.getHeight() * 0.5f);
+        juce::Component& component = c.slider;
+        component.mouseDown(mouseEventAt(c.slider, down, down));
+        component.mouseDrag(mouseEventAt(c.slider, down + c.travel, down));
+        component.mouseUp(mouseEventAt(c.slider, down + c.travel, down));
+        expectNearScaled(c.slider.getValue(), c.expected, "value");
+    }
+}
+
 TEST_F(ControlCallbacks, TextsThatFollowEngineStateAreRebuiltByTheirCallbacks)
 {
     // SEQ OCT rewrites every step knob's semitones although no step value changes.

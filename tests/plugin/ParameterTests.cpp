@@ -325,35 +325,6 @@ juce::String numbered(const char* stem, int number, const char* suffix = "")
     return stem + juce::String(number) + suffix;
 }
 
-// The knobs and sliders of the window by the parameter each one sets.
-std::map<juce::String, juce::Slider*> knobsByParameter(Editor& e)
-{
-    using A = QDEditorTestAccess;
-    std::map<juce::String, juce::Slider*> knobs{
-        {"vco1_tune", &(e.*A::vco1TuneSlider)},         {"vco1_main", &(e.*A::vco1LevelSlider)},
-        {"vco1_sub1_div", &(e.*A::vco1Sub1DivSlider)},  {"vco1_sub1_level", &(e.*A::vco1Sub1LevelSlider)},
-        {"vco1_sub2_div", &(e.*A::vco1Sub2DivSlider)},  {"vco1_sub2_level", &(e.*A::vco1Sub2LevelSlider)},
-        {"vco2_tune", &(e.*A::vco2TuneSlider)},         {"vco2_main", &(e.*A::vco2LevelSlider)},
-        {"vco2_sub1_div", &(e.*A::vco2Sub1DivSlider)},  {"vco2_sub1_level", &(e.*A::vco2Sub1LevelSlider)},
-        {"vco2_sub2_div", &(e.*A::vco2Sub2DivSlider)},  {"vco2_sub2_level", &(e.*A::vco2Sub2LevelSlider)},
-        {"filter_cutoff", &(e.*A::cutoffSlider)},       {"filter_resonance", &(e.*A::resonanceSlider)},
-        {"filter_drive", &(e.*A::driveSlider)},         {"vcf_eg_amount", &(e.*A::vcfEgAmountSlider)},
-        {"vcf_attack", &(e.*A::vcfAttackSlider)},       {"vcf_decay", &(e.*A::vcfDecaySlider)},
-        {"vca_attack", &(e.*A::vcaAttackSlider)},       {"vca_decay", &(e.*A::vcaDecaySlider)},
-        {"master_volume", &(e.*A::masterVolumeSlider)}, {"manual_tempo", &(e.*A::tempoDragSlider)},
-    };
-    for (int k = 1; k <= 8; ++k)
-    {
-        knobs[numbered("seq1_step", k)] = &(e.*A::seq1StepSliders)[size_t(k - 1)];
-        knobs[numbered("seq2_step", k)] = &(e.*A::seq2StepSliders)[size_t(k - 1)];
-        knobs[numbered("rhythm", k, "_division")] = &(e.*A::rhythmDivisionSliders)[size_t(k - 1)];
-        knobs[numbered("patch", k, "_amount")] = &(e.*A::patchAmountSliders)[size_t(k - 1)];
-    }
-    for (int n = 1; n <= 2; ++n)
-        knobs[numbered("lfo", n, "_rate")] = &(e.*A::lfoRateSliders)[size_t(n - 1)];
-    return knobs;
-}
-
 // The combo boxes by the parameter each one sets.
 std::map<juce::String, juce::ComboBox*> boxesByParameter(Editor& e)
 {
