@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/dsp/AdEnvelope.h"
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/LadderFilter.h"
 #include "processor/dsp/TempoRange.h"
 
@@ -130,7 +131,7 @@ namespace ranges
 constexpr Range waveform = choiceRange(waveformItems);
 constexpr Range tune{-24.0, 24.0, 1.0};
 constexpr Range level{0.0, 1.0, 0.01};
-constexpr Range division{1.0, 16.0, 1.0};
+constexpr Range division{DivisionRange::minimum, DivisionRange::maximum, 1.0};
 constexpr Range rootNote = choiceRange(rootNoteItems);
 constexpr Range scale = choiceRange(scaleItems);
 constexpr Range cutoff{LadderFilter::minimumCutoff, LadderFilter::maximumCutoff, 0.0, 1000.0};

@@ -11,6 +11,7 @@
 // per-sample functions take a maths policy (processor/dsp/Maths.h): the reference form by default,
 // FastMaths in the instrument.
 
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/Maths.h"
 
 #include <algorithm>
@@ -44,8 +45,6 @@ struct VcoCore
     static constexpr std::int32_t wavePulseSubSaw = 1;
     static constexpr std::int32_t waveSaw = 2;
 
-    static constexpr std::int32_t minDivider = 1;
-    static constexpr std::int32_t maxDivider = 16;
     static constexpr double minFrequency = 1.0;
     static constexpr double maxFrequency = 20000.0;
 
@@ -73,7 +72,7 @@ struct VcoCore
     static constexpr double tanhOfSaturatorDrive = 0.8976525981658167; // tanh(1.46)
 
     // 1 / divider, so the fast form multiplies where the reference divides (index 0 is unused).
-    static constexpr double dividerReciprocal[maxDivider + 1] = {
+    static constexpr double dividerReciprocal[DivisionRange::maximum + 1] = {
         0.0,        1.0,        1.0 / 2.0,  1.0 / 3.0,  1.0 / 4.0,  1.0 / 5.0,
         1.0 / 6.0,  1.0 / 7.0,  1.0 / 8.0,  1.0 / 9.0,  1.0 / 10.0, 1.0 / 11.0,
         1.0 / 12.0, 1.0 / 13.0, 1.0 / 14.0, 1.0 / 15.0, 1.0 / 16.0};
@@ -136,8 +135,8 @@ struct VcoCore
             return finishSample<Maths>(sample);
         }
 
-        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
-        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+        sub1Divider = DivisionRange::clamp(sub1Divider);
+        sub2Divider = DivisionRange::clamp(sub2Divider);
 
         const double f = driftedFrequency<Maths>();
         const double f1 = f / static_cast<double>(sub1Divider);
@@ -381,8 +380,8 @@ struct VcoCore
     SampleInFlight beginSample(std::int32_t sub1Divider, std::int32_t sub2Divider) noexcept
     {
         using Pair = typename Maths::Pair;
-        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
-        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+        sub1Divider = DivisionRange::clamp(sub1Divider);
+        sub2Divider = DivisionRange::clamp(sub2Divider);
         SampleInFlight s;
         const double f = driftedFrequency<Maths>();
         const double perSample = 1.0 / sampleRate;

@@ -1,0 +1,14 @@
+#pragma once
+
+// The whole numbers a rhythm divides the clock by and a sub-oscillator divides its oscillator's pitch
+// by, so that a sub always sits on the sub-harmonic series.
+namespace DivisionRange
+{
+constexpr int minimum = 1;
+constexpr int maximum = 16;
+
+constexpr int clamp(int division) noexcept
+{
+    return division < minimum ? minimum : (division > maximum ? maximum : division);
+}
+} // namespace DivisionRange
