@@ -22,7 +22,8 @@ namespace ParameterTable
 {
 constexpr int numParameters = 135;
 
-// The choice lists as hosts show them; the editor has its own upper-case captions.
+// The choice lists as hosts show them. The editor has its own upper-case captions, but for the
+// destinations, which it captions from this list.
 inline constexpr const char* waveformItems[] = {"Square", "Pulse / SUB Saw PWM", "Saw"};
 inline constexpr const char* rootNoteItems[] = {"C",  "C#", "D",  "Eb", "E",  "F",
                                                 "F#", "G",  "Ab", "A",  "Bb", "B"};
