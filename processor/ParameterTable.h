@@ -229,7 +229,7 @@ struct Row
 
 // All 135 rows in host order.
 const std::vector<Row>& rows();
-// The row of an ID; there must be one.
+// The row of an ID; an ID that names no parameter stops the program.
 const Row& row(const juce::String& id);
 // The 134 rows RESET ALL gives their INIT values, in the order it sets them.
 const std::vector<const Row*>& resetOrder();

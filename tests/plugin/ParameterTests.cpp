@@ -589,3 +589,12 @@ TEST(ParameterTable, EveryEngineDestinationNamesItsHostItem)
         EXPECT_EQ(ParameterTable::patchDestinationItems[destination], name) << "destination " << destination;
     }
 }
+
+// The editor looks its knobs' ranges and homes up by ID; a misspelt ID must not quietly hand out
+// the first row's.
+TEST(ParameterTableDeathTest, UnknownIdStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(&ParameterTable::row("lfo2_wave"), &ParameterTable::rows().back());
+    EXPECT_DEATH(ParameterTable::row("filter_cutof"), "");
+}
