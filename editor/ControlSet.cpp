@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/ValueTexts.h"
 #include "processor/ParameterTable.h"
+#include "processor/dsp/PatchBay.h"
 
 #include <iterator>
 
@@ -21,62 +22,6 @@ constexpr const char* directionItems[] = {"FORWARD", "REVERSE", "PENDULUM", "RAN
 constexpr const char* patchSourceItems[] = {
     "OFF",      "SEQ1 CV",  "SEQ2 CV", "VCF EG",   "RHYTHM 1", "RHYTHM 2", "RHYTHM 3", "RHYTHM 4", "VCA EG",
     "VELOCITY", "KEYTRACK", "GATE",    "RHYTHM 5", "RHYTHM 6", "RHYTHM 7", "RHYTHM 8", "LFO 1",    "LFO 2"};
-constexpr const char* patchDestinationItems[] = {"OFF",
-                                                 "VCO1 PITCH",
-                                                 "VCO2 PITCH",
-                                                 "VCO1 SUB1 DIV",
-                                                 "VCO1 SUB2 DIV",
-                                                 "VCO2 SUB1 DIV",
-                                                 "VCO2 SUB2 DIV",
-                                                 "FILTER CUTOFF",
-                                                 "FILTER RESONANCE",
-                                                 "FILTER DRIVE",
-                                                 "VCF EG AMOUNT",
-                                                 "MASTER VOL",
-                                                 "VCO1 MAIN LEVEL",
-                                                 "VCO1 SUB1 LEVEL",
-                                                 "VCO1 SUB2 LEVEL",
-                                                 "VCO2 MAIN LEVEL",
-                                                 "VCO2 SUB1 LEVEL",
-                                                 "VCO2 SUB2 LEVEL",
-                                                 "VCO1 PWM",
-                                                 "VCO2 PWM",
-                                                 "TRIGGER",
-                                                 "SEQ1 CLOCK",
-                                                 "SEQ2 CLOCK",
-                                                 "RESET",
-                                                 "SEQ1 STEP",
-                                                 "SEQ2 STEP",
-                                                 "SEQ1 STEP 1",
-                                                 "SEQ1 STEP 2",
-                                                 "SEQ1 STEP 3",
-                                                 "SEQ1 STEP 4",
-                                                 "SEQ1 STEP 5",
-                                                 "SEQ1 STEP 6",
-                                                 "SEQ1 STEP 7",
-                                                 "SEQ1 STEP 8",
-                                                 "SEQ2 STEP 1",
-                                                 "SEQ2 STEP 2",
-                                                 "SEQ2 STEP 3",
-                                                 "SEQ2 STEP 4",
-                                                 "SEQ2 STEP 5",
-                                                 "SEQ2 STEP 6",
-                                                 "SEQ2 STEP 7",
-                                                 "SEQ2 STEP 8",
-                                                 "VCF ATTACK",
-                                                 "VCF DECAY",
-                                                 "VCA ATTACK",
-                                                 "VCA DECAY",
-                                                 "RHYTHM 1 DIV",
-                                                 "RHYTHM 2 DIV",
-                                                 "RHYTHM 3 DIV",
-                                                 "RHYTHM 4 DIV",
-                                                 "RHYTHM 5 DIV",
-                                                 "RHYTHM 6 DIV",
-                                                 "RHYTHM 7 DIV",
-                                                 "RHYTHM 8 DIV",
-                                                 "LFO 1 RATE",
-                                                 "LFO 2 RATE"};
 
 // The lists follow the engine's numbering one for one.
 static_assert(std::size(rootKeyItems) == std::size(ParameterTable::rootNoteItems));
@@ -85,13 +30,21 @@ static_assert(std::size(rhythmClockItems) == std::size(ParameterTable::rhythmClo
 static_assert(std::size(octaveRangeItems) == std::size(ParameterTable::octaveRangeItems));
 static_assert(std::size(directionItems) == std::size(ParameterTable::directionItems));
 static_assert(std::size(patchSourceItems) == std::size(ParameterTable::patchSourceItems));
-static_assert(std::size(patchDestinationItems) == std::size(ParameterTable::patchDestinationItems));
 
 template <size_t count>
 void addChoiceItems(juce::ComboBox& box, const char* const (&captions)[count])
 {
     for (size_t choice = 0; choice < count; ++choice)
         box.addItem(captions[choice], (int)choice + 1);
+}
+
+// The destinations are captioned with their host names in capitals, except the master volume,
+// which keeps its knob's caption.
+juce::String patchDestinationCaption(int destination)
+{
+    if (destination == PatchDestination::masterVolume)
+        return "MASTER VOL";
+    return juce::String(ParameterTable::patchDestinationItems[destination]).toUpperCase();
 }
 
 void setupToggle(juce::ToggleButton& toggle, const juce::String& text, bool state)
@@ -473,7 +426,8 @@ void QDVostrelAudioProcessorEditor::setupPatchBay()
         addAndMakeVisible(source);
 
         auto& destination = patchDestinationBoxes[k];
-        addChoiceItems(destination, patchDestinationItems);
+        for (int choice = 0; choice < (int)std::size(ParameterTable::patchDestinationItems); ++choice)
+            destination.addItem(patchDestinationCaption(choice), choice + 1);
         destination.setTooltip("Patch destination. SEQ1/2 STEP 1..8 modulate individual note steps; VCF/VCA "
                                "ATTACK/DECAY modulate envelope times; RHYTHM 1..8 DIV modulate the clock "
                                "dividers /1../16.");

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ParameterTable
 {
@@ -345,8 +346,11 @@ const Row& row(const juce::String& id)
 {
     const auto& all = rows();
     const auto found = std::find_if(all.begin(), all.end(), [&id](const Row& r) { return r.id == id; });
-    jassert(found != all.end());
-    return found != all.end() ? *found : all.front();
+    // Every caller names a parameter by a fixed ID: one that names none is a mistake in the code, and
+    // handing out some other row would give a knob the wrong range or home.
+    if (found == all.end())
+        std::abort();
+    return *found;
 }
 
 const std::vector<const Row*>& resetOrder()

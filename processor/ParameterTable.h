@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/dsp/AdEnvelope.h"
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/LadderFilter.h"
 #include "processor/dsp/TempoRange.h"
 
@@ -21,7 +22,8 @@ namespace ParameterTable
 {
 constexpr int numParameters = 135;
 
-// The choice lists as hosts show them; the editor has its own upper-case captions.
+// The choice lists as hosts show them. The editor has its own upper-case captions, but for the
+// destinations, which it captions from this list.
 inline constexpr const char* waveformItems[] = {"Square", "Pulse / SUB Saw PWM", "Saw"};
 inline constexpr const char* rootNoteItems[] = {"C",  "C#", "D",  "Eb", "E",  "F",
                                                 "F#", "G",  "Ab", "A",  "Bb", "B"};
@@ -130,7 +132,7 @@ namespace ranges
 constexpr Range waveform = choiceRange(waveformItems);
 constexpr Range tune{-24.0, 24.0, 1.0};
 constexpr Range level{0.0, 1.0, 0.01};
-constexpr Range division{1.0, 16.0, 1.0};
+constexpr Range division{DivisionRange::minimum, DivisionRange::maximum, 1.0};
 constexpr Range rootNote = choiceRange(rootNoteItems);
 constexpr Range scale = choiceRange(scaleItems);
 constexpr Range cutoff{LadderFilter::minimumCutoff, LadderFilter::maximumCutoff, 0.0, 1000.0};
@@ -227,7 +229,7 @@ struct Row
 
 // All 135 rows in host order.
 const std::vector<Row>& rows();
-// The row of an ID; there must be one.
+// The row of an ID; an ID that names no parameter stops the program.
 const Row& row(const juce::String& id);
 // The 134 rows RESET ALL gives their INIT values, in the order it sets them.
 const std::vector<const Row*>& resetOrder();

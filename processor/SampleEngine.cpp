@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/Lfo.h"
 #include "processor/dsp/PatchBay.h"
 #include "processor/dsp/ScaleQuantizer.h"
@@ -75,7 +76,7 @@ void QDVostrelAudioProcessor::takeSnapshot(SubBlockSnapshot& snapshot) const
     snapshot.anyOctaveFlag = false;
     for (int r = 0; r < 8; ++r)
     {
-        snapshot.rhythmDivisions[size_t(r)] = juce::jlimit(1, 16, rhythmDivision[r].load());
+        snapshot.rhythmDivisions[size_t(r)] = DivisionRange::clamp(rhythmDivision[r].load());
         snapshot.toSeq1[size_t(r)] = rhythmToSeq1[r].load();
         snapshot.toSeq2[size_t(r)] = rhythmToSeq2[r].load();
         snapshot.octaveFlags[r] = rhythmOctave[r].load();
@@ -259,10 +260,10 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     run.buffer = &buffer;
     run.midiOut = &midiOut;
     SubBlockSnapshot& snapshot = run.snapshot;
-    snapshot.subDivider[0][0] = juce::jlimit(1, 16, vco1Sub1Div.load());
-    snapshot.subDivider[0][1] = juce::jlimit(1, 16, vco1Sub2Div.load());
-    snapshot.subDivider[1][0] = juce::jlimit(1, 16, vco2Sub1Div.load());
-    snapshot.subDivider[1][1] = juce::jlimit(1, 16, vco2Sub2Div.load());
+    snapshot.subDivider[0][0] = DivisionRange::clamp(vco1Sub1Div.load());
+    snapshot.subDivider[0][1] = DivisionRange::clamp(vco1Sub2Div.load());
+    snapshot.subDivider[1][0] = DivisionRange::clamp(vco2Sub1Div.load());
+    snapshot.subDivider[1][1] = DivisionRange::clamp(vco2Sub2Div.load());
     snapshot.subAssigned[0][0] = seq1AssignSub1.load();
     snapshot.subAssigned[0][1] = seq1AssignSub2.load();
     snapshot.subAssigned[1][0] = seq2AssignSub1.load();

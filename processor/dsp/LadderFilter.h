@@ -62,7 +62,7 @@ struct LadderFilter
     static constexpr double lastOutputFeedback = 0.03;
     static constexpr double resonancePull = 0.6171875; // 79/128
     static constexpr double stageGainDepth = 0.075;
-    static constexpr double stageMismatch[4] = {1.0, 1.012, 0.998, 1.008};
+    static constexpr double laterStageMismatch[3] = {1.012, 0.998, 1.008}; // stages 2 to 4 against the first
     static constexpr double outputResonanceGain = 0.2;
     static constexpr double outputDriveGain = 0.08;
     static constexpr double outputBaseGain = 1.04, outputBaseDrive = 0.04;
@@ -211,8 +211,9 @@ struct LadderFilter
 
         // Slightly mismatched stage gains, as in a real transistor ladder.
         const double stageGain = 1.0 + stageGainDepth * overdrive;
-        const std::array<double, 4> stageGains = {stageGain, stageMismatch[1] * stageGain,
-                                                  stageMismatch[2] * stageGain, stageMismatch[3] * stageGain};
+        const std::array<double, 4> stageGains = {stageGain, laterStageMismatch[0] * stageGain,
+                                                  laterStageMismatch[1] * stageGain,
+                                                  laterStageMismatch[2] * stageGain};
         double stageInput = feedbackInput;
         for (std::size_t k = 0; k < 4; ++k)
         {
@@ -258,9 +259,9 @@ struct LadderFilter
         s.feedbackGain = feedbackDepth * shape;
         s.feedbackDrive = feedbackDrive + feedbackDriveResonance * resonance;
         s.gain1 = 1.0 + stageGainDepth * overdrive;
-        s.gain2 = stageMismatch[1] * s.gain1;
-        s.gain3 = stageMismatch[2] * s.gain1;
-        s.gain4 = stageMismatch[3] * s.gain1;
+        s.gain2 = laterStageMismatch[0] * s.gain1;
+        s.gain3 = laterStageMismatch[1] * s.gain1;
+        s.gain4 = laterStageMismatch[2] * s.gain1;
         s.outputGain = (1.0 + outputResonanceGain * resonance) * (1.0 + outputDriveGain * overdrive) *
                        (outputBaseGain + outputBaseDrive * overdrive);
 

@@ -6,6 +6,7 @@
 // to the host, every tick index and both sequencer counters are derived from the position, so a
 // relocation lands on exactly the state that playing through from the start would have reached.
 
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/TempoRange.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ struct RhythmClock
             ++tickCount;
             for (int r = 0; r < rhythmCount; ++r)
             {
-                if (tickCount % clampDivision(divisions[r]) == 0)
+                if (tickCount % DivisionRange::clamp(divisions[r]) == 0)
                 {
                     tick.rhythmFired[r] = true;
                     clock1 = clock1 || toSeq1[r];
@@ -190,7 +191,7 @@ struct RhythmClock
         bool clock2 = false;
         for (int r = 0; r < rhythmCount; ++r)
         {
-            const int division = clampDivision(divisions[r]);
+            const int division = DivisionRange::clamp(divisions[r]);
             const double period = clockDivider * 0.25 * division;
             if (division != lastDivision[r])
             {
@@ -222,7 +223,7 @@ struct RhythmClock
         const double unit = clockDivider * 0.25;
         for (int r = 0; r < rhythmCount; ++r)
         {
-            const int division = clampDivision(divisions[r]);
+            const int division = DivisionRange::clamp(divisions[r]);
             lastTickIndex[r] = static_cast<std::int64_t>(std::floor(position / (unit * division)));
             lastDivision[r] = division;
         }
@@ -331,7 +332,7 @@ struct RhythmClock
             {
                 if ((subset & (1u << r)) != 0)
                 {
-                    period = std::lcm(period, static_cast<std::int64_t>(clampDivision(divisions[r])));
+                    period = std::lcm(period, static_cast<std::int64_t>(DivisionRange::clamp(divisions[r])));
                     ++members;
                 }
             }
@@ -342,8 +343,6 @@ struct RhythmClock
     }
 
 private:
-    static int clampDivision(int division) noexcept { return std::clamp(division, 1, 16); }
-
     static std::int64_t lastPlayedCount(bool started, std::int64_t counter) noexcept
     {
         return started && counter > 0 ? counter - 1 : 0;

@@ -5,6 +5,7 @@
 // is part of the sound (which note a step plays, which divider a sub-oscillator gets), so every
 // function states how it rounds.
 
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/Maths.h"
 #include "processor/dsp/TempoRange.h"
 
@@ -48,14 +49,14 @@ inline float stepValueToSemitones(float stepValue, int seqOctaveRange) noexcept
 template <typename Maths = ReferenceMaths>
 inline int sequencedSubDivision(int divider, float stepValue, bool assigned, int seqOctaveRange) noexcept
 {
-    const int clampedDivider = std::clamp(divider, 1, 16);
+    const int clampedDivider = DivisionRange::clamp(divider);
     if (!assigned)
         return clampedDivider;
 
     const double exponent = static_cast<double>(stepValueToSemitones(stepValue, seqOctaveRange)) / 12.0;
     const double ratio = Maths::isFast ? Maths::exp2(exponent) : std::pow(2.0, exponent);
     const int sequenced = roundToIntTiesToEven(static_cast<double>(clampedDivider) / std::max(ratio, 1e-9));
-    return std::clamp(sequenced, 1, 16);
+    return DivisionRange::clamp(sequenced);
 }
 
 // Modulated rhythm (or sub) division: a full positive offset takes 15 off the division, so the
@@ -78,14 +79,14 @@ inline int modulatedDivision(int division, float modulation) noexcept
 {
     const float scaled = clampOrFallback(modulation, -1.0f, 1.0f, 0.0f) * 15.0f;
     const float steps = Maths::isFast ? roundHalfAwayFromZero(scaled) : std::round(scaled);
-    return std::clamp(std::clamp(division, 1, 16) - static_cast<int>(steps), 1, 16);
+    return DivisionRange::clamp(DivisionRange::clamp(division) - static_cast<int>(steps));
 }
 
 // A rhythm or sequencer gate lasts 42 % of the rhythm's period, rounded half away from zero and
 // never shorter than one sample. The divider is the engine's rhythm clock divider (1, 2, 4 or 8).
 inline int gateLengthSamples(double tempo, int division, double sampleRate, int clockDivider) noexcept
 {
-    const double periodBeats = clockDivider * 0.25 * std::clamp(division, 1, 16);
+    const double periodBeats = clockDivider * 0.25 * DivisionRange::clamp(division);
     const double samples = std::round(60.0 / std::clamp(tempo, TempoRange::minimum, TempoRange::maximum) *
                                       sampleRate * periodBeats * 0.42);
     if (!(samples >= 1.0))

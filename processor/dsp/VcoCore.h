@@ -11,6 +11,7 @@
 // per-sample functions take a maths policy (processor/dsp/Maths.h): the reference form by default,
 // FastMaths in the instrument.
 
+#include "processor/dsp/DivisionRange.h"
 #include "processor/dsp/Maths.h"
 
 #include <algorithm>
@@ -44,8 +45,6 @@ struct VcoCore
     static constexpr std::int32_t wavePulseSubSaw = 1;
     static constexpr std::int32_t waveSaw = 2;
 
-    static constexpr std::int32_t minDivider = 1;
-    static constexpr std::int32_t maxDivider = 16;
     static constexpr double minFrequency = 1.0;
     static constexpr double maxFrequency = 20000.0;
 
@@ -54,16 +53,18 @@ struct VcoCore
 
     static constexpr double twoPi = 6.283185307179586476925286766559;
 
-    // Pulse widths: a full PWM offset swings the width by 0.36 within [0.08, 0.92]; unmodulated,
-    // pulse mode follows SUB1's saw by 0.18 within [0.14, 0.86]; no edge comes closer than 0.05.
+    // Pulse widths: a full PWM offset swings the width by 0.36 about 0.5 (0.14 to 0.86); unmodulated,
+    // pulse mode follows SUB1's saw by 0.18 (0.32 to 0.68). Both clamp their input to [-1, 1] first,
+    // so no input reaches the safety bounds after them. pulseWave itself keeps every edge at least
+    // 0.05 from the cycle's ends.
     static constexpr double pwmDepth = 0.36;
-    static constexpr double pwmLowest = 0.08, pwmHighest = 0.92;
+    static constexpr double pwmSafetyLowest = 0.08, pwmSafetyHighest = 0.92;
     static constexpr double sub1FollowDepth = 0.18;
-    static constexpr double sub1FollowLowest = 0.14, sub1FollowHighest = 0.86;
+    static constexpr double sub1FollowSafetyLowest = 0.14, sub1FollowSafetyHighest = 0.86;
     static constexpr double edgeLowest = 0.05, edgeHighest = 0.95;
 
-    // The saturator: a cubic bend about a centre just short of one third, pushed 2 % harder on the
-    // positive side, into tanh(1.46 x) normalised by tanh(1.46).
+    // The saturator: a quadratic bend, x + 0.03 (x^2 - c) with c just short of one third, pushed 2 %
+    // harder on the positive side, into tanh(1.46 x) normalised by tanh(1.46).
     static constexpr double saturatorBend = 0.03;
     static constexpr double saturatorBendCentre = 0.333333333333;
     static constexpr double saturatorDrive = 1.46;
@@ -71,7 +72,7 @@ struct VcoCore
     static constexpr double tanhOfSaturatorDrive = 0.8976525981658167; // tanh(1.46)
 
     // 1 / divider, so the fast form multiplies where the reference divides (index 0 is unused).
-    static constexpr double dividerReciprocal[maxDivider + 1] = {
+    static constexpr double dividerReciprocal[DivisionRange::maximum + 1] = {
         0.0,        1.0,        1.0 / 2.0,  1.0 / 3.0,  1.0 / 4.0,  1.0 / 5.0,
         1.0 / 6.0,  1.0 / 7.0,  1.0 / 8.0,  1.0 / 9.0,  1.0 / 10.0, 1.0 / 11.0,
         1.0 / 12.0, 1.0 / 13.0, 1.0 / 14.0, 1.0 / 15.0, 1.0 / 16.0};
@@ -134,8 +135,8 @@ struct VcoCore
             return finishSample<Maths>(sample);
         }
 
-        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
-        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+        sub1Divider = DivisionRange::clamp(sub1Divider);
+        sub2Divider = DivisionRange::clamp(sub2Divider);
 
         const double f = driftedFrequency<Maths>();
         const double f1 = f / static_cast<double>(sub1Divider);
@@ -265,17 +266,19 @@ struct VcoCore
         return 1.0 - (3.0 - 2.0 * t) * t * t;
     }
 
-    // A full-scale PWM offset swings the width between 0.14 and 0.86.
+    // A full-scale PWM offset swings the width between 0.14 and 0.86, inside the safety bounds.
     static double pulseWidthFor(double modulation) noexcept
     {
-        return std::clamp(0.5 + pwmDepth * std::clamp(modulation, -1.0, 1.0), pwmLowest, pwmHighest);
+        return std::clamp(0.5 + pwmDepth * std::clamp(modulation, -1.0, 1.0), pwmSafetyLowest,
+                          pwmSafetyHighest);
     }
 
-    // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68.
+    // Unmodulated, the main pulse width breathes with SUB1's saw, between 0.32 and 0.68, inside the
+    // safety bounds.
     static double widthFollowingSub1(double sub1Saw) noexcept
     {
-        return std::clamp(0.5 + sub1FollowDepth * std::clamp(sub1Saw, -1.0, 1.0), sub1FollowLowest,
-                          sub1FollowHighest);
+        return std::clamp(0.5 + sub1FollowDepth * std::clamp(sub1Saw, -1.0, 1.0), sub1FollowSafetyLowest,
+                          sub1FollowSafetyHighest);
     }
 
     // The pulse of one output, with this sample's sine of its phase (the added fundamental).
@@ -377,8 +380,8 @@ struct VcoCore
     SampleInFlight beginSample(std::int32_t sub1Divider, std::int32_t sub2Divider) noexcept
     {
         using Pair = typename Maths::Pair;
-        sub1Divider = std::clamp(sub1Divider, minDivider, maxDivider);
-        sub2Divider = std::clamp(sub2Divider, minDivider, maxDivider);
+        sub1Divider = DivisionRange::clamp(sub1Divider);
+        sub2Divider = DivisionRange::clamp(sub2Divider);
         SampleInFlight s;
         const double f = driftedFrequency<Maths>();
         const double perSample = 1.0 / sampleRate;

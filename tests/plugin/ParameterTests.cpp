@@ -1,10 +1,13 @@
 #include "EditorControlAccess.h"
 #include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/dsp/PatchBay.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -499,4 +502,70 @@ TEST(ParameterTable, HostAndEditorSeeEveryRowAsWritten)
             EXPECT_TRUE(row.kind == Kind::flag || row.id.endsWith("_octave"));
         }
     }
+}
+
+// The engine's destination numbers and the host's destination items are written apart; each number
+// must name its item, so that a route plays the destination its host text and caption say.
+TEST(ParameterTable, EveryEngineDestinationNamesItsHostItem)
+{
+    namespace D = PatchDestination;
+    std::map<int, std::string> expected = {
+        {D::off, "Off"},
+        {D::vco1Pitch, "VCO1 Pitch"},
+        {D::vco2Pitch, "VCO2 Pitch"},
+        {D::filterCutoff, "Filter Cutoff"},
+        {D::filterResonance, "Filter Resonance"},
+        {D::filterDrive, "Filter Drive"},
+        {D::vcfEgAmount, "VCF EG Amount"},
+        {D::masterVolume, "Master Volume"},
+        {D::vco1Pwm, "VCO1 PWM"},
+        {D::vco2Pwm, "VCO2 PWM"},
+        {D::trigger, "TRIGGER"},
+        {D::seq1Clock, "SEQ1 CLOCK"},
+        {D::seq2Clock, "SEQ2 CLOCK"},
+        {D::reset, "RESET"},
+        {D::seq1Step, "SEQ1 STEP"},
+        {D::seq2Step, "SEQ2 STEP"},
+        {D::vcfAttack, "VCF ATTACK"},
+        {D::vcfDecay, "VCF DECAY"},
+        {D::vcaAttack, "VCA ATTACK"},
+        {D::vcaDecay, "VCA DECAY"},
+        {D::lfo1Rate, "LFO 1 RATE"},
+        {D::lfo2Rate, "LFO 2 RATE"},
+    };
+    // The families the engine numbers from their first member.
+    const char* subDividers[] = {"VCO1 SUB1 Div", "VCO1 SUB2 Div", "VCO2 SUB1 Div", "VCO2 SUB2 Div"};
+    for (int k = 0; k < 4; ++k)
+        expected[D::vco1Sub1Div + k] = subDividers[k];
+    const char* levels[] = {"VCO1 Main Level", "VCO1 SUB1 Level", "VCO1 SUB2 Level",
+                            "VCO2 Main Level", "VCO2 SUB1 Level", "VCO2 SUB2 Level"};
+    for (int k = 0; k < 6; ++k)
+        expected[D::vco1MainLevel + k] = levels[k];
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto number = std::to_string(k + 1);
+        expected[D::seq1Step1 + k] = "SEQ1 STEP " + number;
+        expected[D::seq2Step1 + k] = "SEQ2 STEP " + number;
+        expected[D::rhythm1Div + k] = "RHYTHM " + number + " DIV";
+    }
+
+    // Every item is named by exactly one engine number.
+    const int items = int(std::size(ParameterTable::patchDestinationItems));
+    ASSERT_EQ(int(expected.size()), items);
+    EXPECT_EQ(expected.begin()->first, 0);
+    EXPECT_EQ(D::last, items - 1);
+    for (const auto& [destination, name] : expected)
+    {
+        ASSERT_LT(destination, items) << name;
+        EXPECT_EQ(ParameterTable::patchDestinationItems[destination], name) << "destination " << destination;
+    }
+}
+
+// The editor looks its knobs' ranges and homes up by ID; a misspelt ID must not quietly hand out
+// the first row's.
+TEST(ParameterTableDeathTest, UnknownIdStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(&ParameterTable::row("lfo2_wave"), &ParameterTable::rows().back());
+    EXPECT_DEATH(ParameterTable::row("filter_cutof"), "");
 }
