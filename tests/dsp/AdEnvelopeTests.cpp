@@ -7,6 +7,9 @@
 
 namespace
 {
+// The stages as the envelope numbers them.
+constexpr std::int32_t idleStage = 0, attackStage = 1, holdStage = 2, decayStage = 3;
+
 double shape(double x)
 {
     return (1.0 - std::exp(-4.0 * x)) / (1.0 - std::exp(-4.0));
@@ -67,15 +70,15 @@ TEST(AdEnvelope, OneShotRunsItsAttackThenDecaysAtOnce)
             ASSERT_NEAR(envelope.level, shape(n / attackLength), 1e-9);
         }
         EXPECT_EQ(n + 1, c.attackSamples);
-        EXPECT_EQ(envelope.stage, AdEnvelope::decayStage); // no hold in one-shot mode
+        EXPECT_EQ(envelope.stage, decayStage); // no hold in one-shot mode
 
         int k = 0;
-        while (envelope.stage != AdEnvelope::idleStage)
+        while (envelope.stage != idleStage)
         {
             ++k;
             envelope.processSample();
             ASSERT_LE(k, c.decaySamples) << "decay too long";
-            if (envelope.stage != AdEnvelope::idleStage)
+            if (envelope.stage != idleStage)
             {
                 ASSERT_NEAR(envelope.level, 1.0 - shape(k / decayLength), 1e-9);
             }
@@ -95,7 +98,7 @@ TEST(AdEnvelope, GateModeHoldsFullLevelUntilRelease)
     EXPECT_EQ(envelope.level, 1.0);
     for (int n = 0; n < 44100; ++n)
         ASSERT_EQ(envelope.processSample(), 1.0);
-    EXPECT_EQ(envelope.stage, AdEnvelope::holdStage);
+    EXPECT_EQ(envelope.stage, holdStage);
 
     envelope.release();
     EXPECT_NEAR(envelope.processSample(), 1.0 - shape(1.0 / 4410.0), 1e-12);
@@ -110,7 +113,7 @@ TEST(AdEnvelope, RetriggerContinuesFromTheCurrentLevel)
     envelope.startAttack(false);
     for (int n = 0; n < 441 + 500; ++n)
         envelope.processSample();
-    ASSERT_EQ(envelope.stage, AdEnvelope::decayStage);
+    ASSERT_EQ(envelope.stage, decayStage);
     const double reached = envelope.level;
     ASSERT_GT(reached, 0.1);
     ASSERT_LT(reached, 0.9);
@@ -165,33 +168,26 @@ TEST(AdEnvelope, OperationsMoveBetweenStagesAsDesigned)
         Segment segment;
     };
     const Case cases[] = {
-        {"key down in idle", From::idle, Op::gateStart, AdEnvelope::attackStage, true, false,
+        {"key down in idle", From::idle, Op::gateStart, attackStage, true, false, Segment::restart},
+        {"step in idle", From::idle, Op::oneShotStart, attackStage, false, true, Segment::restart},
+        {"release in idle", From::idle, Op::release, idleStage, false, false, Segment::kept},
+        {"release before any sample", From::justStarted, Op::release, idleStage, false, false,
          Segment::restart},
-        {"step in idle", From::idle, Op::oneShotStart, AdEnvelope::attackStage, false, true,
-         Segment::restart},
-        {"release in idle", From::idle, Op::release, AdEnvelope::idleStage, false, false, Segment::kept},
-        {"release before any sample", From::justStarted, Op::release, AdEnvelope::idleStage, false, false,
-         Segment::restart},
-        {"step during gate attack", From::gateAttack, Op::oneShotStart, AdEnvelope::attackStage, false, true,
+        {"step during gate attack", From::gateAttack, Op::oneShotStart, attackStage, false, true,
          Segment::kept},
-        {"key during one-shot attack", From::oneShotAttack, Op::gateStart, AdEnvelope::attackStage, true,
-         false, Segment::kept},
-        {"release during attack", From::gateAttack, Op::release, AdEnvelope::decayStage, false, false,
+        {"key during one-shot attack", From::oneShotAttack, Op::gateStart, attackStage, true, false,
+         Segment::kept},
+        {"release during attack", From::gateAttack, Op::release, decayStage, false, false, Segment::restart},
+        {"release keeps one-shot", From::oneShotAttack, Op::release, decayStage, false, true,
          Segment::restart},
-        {"release keeps one-shot", From::oneShotAttack, Op::release, AdEnvelope::decayStage, false, true,
-         Segment::restart},
-        {"key step in hold", From::hold, Op::gateStart, AdEnvelope::attackStage, true, false,
-         Segment::restart},
-        {"one-shot step in hold", From::hold, Op::oneShotStart, AdEnvelope::attackStage, false, true,
-         Segment::restart},
-        {"release in hold", From::hold, Op::release, AdEnvelope::decayStage, false, false, Segment::restart},
-        {"key down in decay", From::decay, Op::gateStart, AdEnvelope::attackStage, true, false,
-         Segment::restart},
-        {"step in decay", From::decay, Op::oneShotStart, AdEnvelope::attackStage, false, true,
-         Segment::restart},
-        {"release in decay", From::decay, Op::release, AdEnvelope::decayStage, false, true, Segment::restart},
-        {"reset in hold", From::hold, Op::reset, AdEnvelope::idleStage, false, false, Segment::cleared},
-        {"reset in decay", From::decay, Op::reset, AdEnvelope::idleStage, false, false, Segment::cleared},
+        {"key step in hold", From::hold, Op::gateStart, attackStage, true, false, Segment::restart},
+        {"one-shot step in hold", From::hold, Op::oneShotStart, attackStage, false, true, Segment::restart},
+        {"release in hold", From::hold, Op::release, decayStage, false, false, Segment::restart},
+        {"key down in decay", From::decay, Op::gateStart, attackStage, true, false, Segment::restart},
+        {"step in decay", From::decay, Op::oneShotStart, attackStage, false, true, Segment::restart},
+        {"release in decay", From::decay, Op::release, decayStage, false, true, Segment::restart},
+        {"reset in hold", From::hold, Op::reset, idleStage, false, false, Segment::cleared},
+        {"reset in decay", From::decay, Op::reset, idleStage, false, false, Segment::cleared},
     };
     for (const auto& c : cases)
     {
@@ -253,7 +249,7 @@ TEST(AdEnvelope, OperationsMoveBetweenStagesAsDesigned)
             EXPECT_EQ(envelope.phase, 0.0);
             EXPECT_EQ(envelope.startLevel, before.level);
             // A level at or below 1e-6 cannot decay; it falls silent at once.
-            EXPECT_EQ(envelope.level, c.stage == AdEnvelope::idleStage ? 0.0 : before.level);
+            EXPECT_EQ(envelope.level, c.stage == idleStage ? 0.0 : before.level);
             break;
         case Segment::cleared:
             EXPECT_EQ(envelope.phase, 0.0);
@@ -273,7 +269,7 @@ TEST(AdEnvelope, PrepareReturnsToSilenceAndKeepsTheTimes)
 
     envelope.prepare(48000.0);
     EXPECT_EQ(envelope.sampleRate, 48000.0);
-    EXPECT_EQ(envelope.stage, AdEnvelope::idleStage);
+    EXPECT_EQ(envelope.stage, idleStage);
     EXPECT_EQ(envelope.level, 0.0);
     EXPECT_FALSE(envelope.gateOn);
     EXPECT_FALSE(envelope.oneShot);

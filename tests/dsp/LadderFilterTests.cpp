@@ -118,10 +118,9 @@ TEST(LadderFilter, SmallSignalPassbandGainFollowsTheDrive)
     };
     const auto overdriveGain = [](double v)
     {
-        using F = LadderFilter;
-        const double w = 1.0 + F::preShapeSlope * v;
-        return (1.0 - F::preShapeMix * v + F::preShapeMix * v * w / std::tanh(w) + F::trackerMix * v) *
-               (1.0 + F::outputDriveGain * v) * (F::outputBaseGain + F::outputBaseDrive * v);
+        const double w = 1.0 + 1.65 * v;
+        return (1.0 - 0.72 * v + 0.72 * v * w / std::tanh(w) + 0.14 * v) * (1.0 + 0.08 * v) *
+               (1.04 + 0.04 * v);
     };
     const Case cases[] = {
         {0.5, 0.78 * 1.04},        {0.75, 0.89 * 1.04},       {1.0, 1.04},
@@ -217,7 +216,7 @@ TEST(LadderFilter, CutoffIsPulledDownByResonanceAndKeptWithinLimits)
     }
 
     // At 0.45 x the rate the index lands on the last entry exactly.
-    EXPECT_EQ(makeFilter(32000.0, 18000.0, 0.0, 1.0).stageCoefficient(), filterCoefficientTable[128]);
+    EXPECT_EQ(makeFilter(32000.0, 18000.0, 0.0, 1.0).stageCoefficient(), 0.868186492500732);
 }
 
 TEST(LadderFilter, OutputStaysInsideTheUnitRangeAtFullScale)
@@ -259,15 +258,11 @@ TEST(LadderFilter, SilenceSettlesBelowZeroOnlyWithDriveAboveUnity)
         const double v = std::clamp((c.drive - 1.0) / 3.0, 0.0, 1.0);
         const double r = c.resonance;
         const double shape = (3.0 - 2.0 * r) * r * r;
-        using F = LadderFilter;
-        const double outputScale = (1.0 + F::outputResonanceGain * r) * (1.0 + F::outputDriveGain * v) *
-                                   (F::outputBaseGain + F::outputBaseDrive * v);
+        const double outputScale = (1.0 + 0.2 * r) * (1.0 + 0.08 * v) * (1.04 + 0.04 * v);
         const auto excess = [&](double y)
         {
-            return -F::bendDepth * F::bendCentre * v -
-                   F::feedbackDepth * shape *
-                       std::tanh((F::feedbackDrive + F::feedbackDriveResonance * r) * y) -
-                   F::lastOutputFeedback * r * std::tanh(outputScale * y) - y;
+            return -0.018 * 0.25 * v - 4.12 * shape * std::tanh((1.1 + 0.2 * r) * y) -
+                   0.03 * r * std::tanh(outputScale * y) - y;
         };
         double low = -1.0, high = 1.0;
         for (int step = 0; step < 200; ++step)

@@ -5,10 +5,17 @@
 #include <cmath>
 #include <string>
 
-using namespace Lfo;
+using Lfo::advanceLfo;
+using Lfo::lfoRateHz;
+using Lfo::lfoRateText;
+using Lfo::lfoSyncIndex;
+using Lfo::lfoWaveValue;
 
 namespace
 {
+// The waves in the order of the wave choices.
+constexpr std::int32_t sine = 0, sawUp = 1, sawDown = 2;
+
 double freeRate(double knob)
 {
     return 0.02 * std::pow(1000.0, knob);
@@ -58,19 +65,21 @@ TEST(Lfo, RateFromKnobSyncTempoAndModulation)
 
 TEST(Lfo, SyncIndexIsTheNearestDivisionAndTiesGoSlower)
 {
-    for (int index = 0; index < syncDivisionCount; ++index)
-        EXPECT_EQ(lfoSyncIndex(lfoSyncPositions[index]), index);
+    // The twelve divisions' knob positions, in fourteenths of the travel, slowest first.
+    const float fourteenths[] = {0, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14};
+    for (int index = 0; index < 12; ++index)
+        EXPECT_EQ(lfoSyncIndex(fourteenths[index] / 14.0f), index);
 
-    for (int index = 0; index + 1 < syncDivisionCount; ++index)
+    for (int index = 0; index + 1 < 12; ++index)
     {
-        const float middle = 0.5f * (lfoSyncPositions[index] + lfoSyncPositions[index + 1]);
+        const float middle = 0.5f * (fourteenths[index] / 14.0f + fourteenths[index + 1] / 14.0f);
         EXPECT_EQ(lfoSyncIndex(middle - 1e-4f), index) << index;
         EXPECT_EQ(lfoSyncIndex(middle + 1e-4f), index + 1) << index;
     }
 
     EXPECT_EQ(lfoSyncIndex(1.0f / 14.0f), 0); // exact tie: the slower division
     EXPECT_EQ(lfoSyncIndex(-2.0f), 0);
-    EXPECT_EQ(lfoSyncIndex(5.0f), syncDivisionCount - 1);
+    EXPECT_EQ(lfoSyncIndex(5.0f), 11);
 }
 
 TEST(Lfo, WaveShapes)

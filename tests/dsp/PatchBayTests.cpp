@@ -9,8 +9,20 @@
 namespace
 {
 
-namespace Src = PatchSource;
-namespace Dst = PatchDestination;
+// The source and destination choice indexes of a route.
+namespace Src
+{
+constexpr std::int32_t off = 0, seq1Cv = 1, seq2Cv = 2, vcfEg = 3, rhythm1 = 4, vcaEg = 8, velocity = 9,
+                       keytrack = 10, gate = 11, rhythm5 = 12, lfo1 = 16, lfo2 = 17;
+} // namespace Src
+namespace Dst
+{
+constexpr std::int32_t off = 0, vco1Pitch = 1, vco2Pitch = 2, vco1Sub1Div = 3, filterCutoff = 7,
+                       masterVolume = 11, vco1Pwm = 18, vco2Pwm = 19, trigger = 20, seq1Clock = 21,
+                       seq2Clock = 22, reset = 23, seq1Step = 24, seq2Step = 25, seq1Step1 = 26,
+                       seq2Step1 = 34, vcfDecay = 43, vcaAttack = 44, rhythm1Div = 46, lfo1Rate = 54,
+                       lfo2Rate = 55, last = 55;
+} // namespace Dst
 
 struct Route
 {
@@ -146,7 +158,7 @@ TEST(PatchBay, OffsetsLieInDestinationOrderWithoutTheEvents)
         if (continuous)
             slots.push_back(slot);
     }
-    ASSERT_EQ(slots.size(), static_cast<size_t>(ModulationOffsets::count));
+    ASSERT_EQ(slots.size(), 51u);
     for (size_t n = 0; n < slots.size(); ++n)
         EXPECT_EQ(slots[n], static_cast<int>(n));
     EXPECT_EQ(ModulationOffsets::slotOf(-1), -1);
@@ -352,8 +364,8 @@ TEST(PatchBay, PwmRoutedWhateverTheAmount)
 // the stage's minimum.
 TEST(PatchBay, ModulatedEnvelopeTime)
 {
-    const float attack = PatchBay::minimumAttackTime;
-    const float decay = PatchBay::minimumDecayTime;
+    const float attack = 0.001f;
+    const float decay = 0.005f;
     const struct
     {
         float base, modulation, minimum, expected;

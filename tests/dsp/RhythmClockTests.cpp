@@ -14,6 +14,12 @@ namespace
 using Divisions = RhythmClock::Divisions;
 using Routing = RhythmClock::Routing;
 
+// The sequencer directions in the order of the direction choices.
+namespace Direction
+{
+constexpr int forward = 0, reverse = 1, pendulum = 2, random = 3;
+} // namespace Direction
+
 RhythmClock makeClock(int divider, int length1, int length2, int direction1, int direction2)
 {
     RhythmClock clock;
@@ -31,7 +37,7 @@ std::int64_t bruteForceClocks(std::int64_t lastTick, const Divisions& divisions,
     for (std::int64_t t = 0; t <= lastTick; ++t)
     {
         bool fires = false;
-        for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+        for (int r = 0; r < 8; ++r)
             fires = fires || (routing[r] && t % divisions[r] == 0);
         clocks += fires ? 1 : 0;
     }
@@ -94,7 +100,7 @@ TEST(RhythmClock, RelockAnywhereMatchesPlayingThroughFromZero)
         Divisions divisions{};
         Routing toSeq1{};
         Routing toSeq2{};
-        for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+        for (int r = 0; r < 8; ++r)
         {
             divisions[r] = uniformInt(1, 16);
             toSeq1[r] = uniformInt(0, 2) == 0;
@@ -149,7 +155,7 @@ TEST(RhythmClock, RelockAnywhereMatchesPlayingThroughFromZero)
             const auto reached = static_cast<std::int64_t>(std::floor((ppq + 1e-10) / unit));
             EXPECT_EQ(played.seq1Counter, bruteForceClocks(reached, divisions, toSeq1));
             EXPECT_EQ(played.seq2Counter, bruteForceClocks(reached, divisions, toSeq2));
-            for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+            for (int r = 0; r < 8; ++r)
                 EXPECT_EQ(played.lastTickIndex[r], reached / divisions[r]) << "rhythm " << r;
         }
     }
@@ -162,7 +168,7 @@ TEST(RhythmClock, CountSequencerClocksMatchesCountingTicks)
     {
         Divisions divisions{};
         Routing routing{};
-        for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+        for (int r = 0; r < 8; ++r)
         {
             divisions[r] = std::uniform_int_distribution<int>(1, 16)(rng);
             routing[r] = (rng() & 1u) != 0;
@@ -207,7 +213,7 @@ TEST(RhythmClock, LockingToAPositionRebuildsTheCounters)
     for (const auto& lock : locks)
     {
         SCOPED_TRACE(lock.name);
-        RhythmClock clock = makeClock(lock.divider, 8, 8, RhythmClock::forward, RhythmClock::forward);
+        RhythmClock clock = makeClock(lock.divider, 8, 8, Direction::forward, Direction::forward);
         clock.syncToPpq(lock.ppq, divisions, toSeq1, toSeq2);
         EXPECT_TRUE(clock.synced);
         EXPECT_EQ(clock.seq1Counter, lock.counterAfterSync);
@@ -237,16 +243,16 @@ TEST(RhythmClock, DirectionsPlayTheirOrderFromAReset)
         std::vector<int> steps; // the step after the reset, then after each clock
     };
     const Order orders[] = {
-        {RhythmClock::forward, 4, {0, 0, 1, 2, 3, 0, 1, 2, 3, 0}},
-        {RhythmClock::reverse, 4, {3, 3, 2, 1, 0, 3, 2, 1, 0, 3}},
-        {RhythmClock::reverse, 8, {7, 7, 6, 5, 4, 3, 2, 1, 0, 7}},
-        {RhythmClock::pendulum, 4, {0, 0, 1, 2, 3, 2, 1, 0, 1, 2}},
-        {RhythmClock::pendulum, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1}},
-        {RhythmClock::pendulum, 2, {0, 0, 1, 0, 1, 0}},
-        {RhythmClock::forward, 1, {0, 0, 0, 0}},
-        {RhythmClock::reverse, 1, {0, 0, 0, 0}},
-        {RhythmClock::pendulum, 1, {0, 0, 0, 0}},
-        {RhythmClock::random, 1, {0, 0, 0, 0}},
+        {Direction::forward, 4, {0, 0, 1, 2, 3, 0, 1, 2, 3, 0}},
+        {Direction::reverse, 4, {3, 3, 2, 1, 0, 3, 2, 1, 0, 3}},
+        {Direction::reverse, 8, {7, 7, 6, 5, 4, 3, 2, 1, 0, 7}},
+        {Direction::pendulum, 4, {0, 0, 1, 2, 3, 2, 1, 0, 1, 2}},
+        {Direction::pendulum, 8, {0, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1}},
+        {Direction::pendulum, 2, {0, 0, 1, 0, 1, 0}},
+        {Direction::forward, 1, {0, 0, 0, 0}},
+        {Direction::reverse, 1, {0, 0, 0, 0}},
+        {Direction::pendulum, 1, {0, 0, 0, 0}},
+        {Direction::random, 1, {0, 0, 0, 0}},
     };
 
     for (const auto& order : orders)
@@ -268,10 +274,10 @@ TEST(RhythmClock, DirectionsPlayTheirOrderFromAReset)
     }
 
     // Counts and lengths out of range.
-    EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::forward, -5, 4, 0), 0);
-    EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::reverse, -5, 4, 0), 3);
-    EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::forward, 9, 12, 0), 1); // length counts as 8
-    EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::forward, 3, 0, 0), 0);
+    EXPECT_EQ(RhythmClock::counterToStep(Direction::forward, -5, 4, 0), 0);
+    EXPECT_EQ(RhythmClock::counterToStep(Direction::reverse, -5, 4, 0), 3);
+    EXPECT_EQ(RhythmClock::counterToStep(Direction::forward, 9, 12, 0), 1); // length counts as 8
+    EXPECT_EQ(RhythmClock::counterToStep(Direction::forward, 3, 0, 0), 0);
     EXPECT_EQ(RhythmClock::counterToStep(7, 3, 8, 0), 0);
 }
 
@@ -289,15 +295,15 @@ TEST(RhythmClock, RandomStepsAreAFixedHashOfTheCount)
         {
             std::uint64_t seq1State = 0xA341316Cull + static_cast<std::uint64_t>(count);
             std::uint64_t seq2State = 0xC8013EA4ull + static_cast<std::uint64_t>(count);
-            EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::random, count, length, 0),
+            EXPECT_EQ(RhythmClock::counterToStep(Direction::random, count, length, 0),
                       static_cast<int>(splitMix64Next(seq1State) % static_cast<std::uint64_t>(length)));
-            EXPECT_EQ(RhythmClock::counterToStep(RhythmClock::random, count, length, 1),
+            EXPECT_EQ(RhythmClock::counterToStep(Direction::random, count, length, 1),
                       static_cast<int>(splitMix64Next(seq2State) % static_cast<std::uint64_t>(length)));
         }
     }
 
     // Played through the clock, a reset brings back the same pattern.
-    RhythmClock clock = makeClock(1, 8, 8, RhythmClock::random, RhythmClock::random);
+    RhythmClock clock = makeClock(1, 8, 8, Direction::random, Direction::random);
     auto play = [&clock]()
     {
         std::vector<int> steps;
@@ -342,7 +348,7 @@ TEST(RhythmClock, DivisionChangeWhileLockedFiresOnlyOnABoundary)
         Divisions divisions{change.from, 16, 16, 16, 16, 16, 16, 16};
         const Routing toSeq1{true, false, false, false, false, false, false, false};
         const Routing toSeq2{};
-        RhythmClock clock = makeClock(1, 8, 8, RhythmClock::forward, RhythmClock::forward);
+        RhythmClock clock = makeClock(1, 8, 8, Direction::forward, Direction::forward);
 
         double ppq = 0.0;
         for (; ppq < change.changeAt; ppq += step)
@@ -387,7 +393,7 @@ TEST(RhythmClock, FreeRunningFiresEveryTickButAdvancesOncePerSample)
     for (const auto& run : runs)
     {
         SCOPED_TRACE("tempo " + std::to_string(run.tempo) + ", rate " + std::to_string(run.sampleRate));
-        RhythmClock clock = makeClock(run.divider, 8, 8, RhythmClock::forward, RhythmClock::forward);
+        RhythmClock clock = makeClock(run.divider, 8, 8, Direction::forward, Direction::forward);
         clock.sampleRate = run.sampleRate;
 
         // The start plays tick 0: every rhythm fires.
@@ -403,11 +409,11 @@ TEST(RhythmClock, FreeRunningFiresEveryTickButAdvancesOncePerSample)
             const auto lastTick = static_cast<std::int64_t>(std::floor(s * run.ticksPerSample));
             Routing fired{};
             for (std::int64_t t = firstTick; t <= lastTick; ++t)
-                for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+                for (int r = 0; r < 8; ++r)
                     fired[r] = fired[r] || t % divisions[r] == 0;
             bool clock1 = false;
             bool clock2 = false;
-            for (int r = 0; r < RhythmClock::rhythmCount; ++r)
+            for (int r = 0; r < 8; ++r)
             {
                 clock1 = clock1 || (fired[r] && toSeq1[r]);
                 clock2 = clock2 || (fired[r] && toSeq2[r]);
@@ -431,7 +437,7 @@ TEST(RhythmClock, FreeRunningTempoBelowTwentyCountsAsTwenty)
     const Divisions divisions{1, 2, 3, 4, 5, 6, 7, 8};
     const Routing toSeq1{true, false, false, false, false, false, false, false};
     const Routing toSeq2{};
-    RhythmClock slow = makeClock(1, 8, 8, RhythmClock::forward, RhythmClock::forward);
+    RhythmClock slow = makeClock(1, 8, 8, Direction::forward, Direction::forward);
     RhythmClock twenty = slow;
     slow.sampleRate = twenty.sampleRate = 3.0;
     for (int s = 0; s < 100; ++s)
@@ -450,7 +456,7 @@ TEST(RhythmClock, FreeRunningRestartKeepsTheSequencerCounters)
     const Divisions divisions{4, 16, 16, 16, 16, 16, 16, 16};
     const Routing toSeq1{true, false, false, false, false, false, false, false};
     const Routing toSeq2{};
-    RhythmClock clock = makeClock(1, 8, 8, RhythmClock::forward, RhythmClock::forward);
+    RhythmClock clock = makeClock(1, 8, 8, Direction::forward, Direction::forward);
     clock.sampleRate = 100.0; // 120 BPM at 1x: 8 ticks a second, a tick every 12.5 samples
 
     for (int s = 0; s < 200; ++s)
@@ -475,7 +481,7 @@ TEST(RhythmClock, SettersClampAndDropTheLockOnlyOnAChange)
     const Divisions divisions{1, 1, 1, 1, 1, 1, 1, 1};
     const Routing toSeq1{true, false, false, false, false, false, false, false};
     const Routing toSeq2{};
-    RhythmClock clock = makeClock(1, 8, 8, RhythmClock::forward, RhythmClock::forward);
+    RhythmClock clock = makeClock(1, 8, 8, Direction::forward, Direction::forward);
     clock.syncToPpq(1.5, divisions, toSeq1, toSeq2); // ticks 0..5 played: counter 6
     ASSERT_EQ(clock.seq1Counter, 6);
     ASSERT_EQ(clock.seq1StepIndex, 5);
@@ -493,12 +499,12 @@ TEST(RhythmClock, SettersClampAndDropTheLockOnlyOnAChange)
     clock.synced = true;
     clock.setSequencerDirections(-1, 5); // clamp to forward (unchanged) and random (a change)
     EXPECT_FALSE(clock.synced);
-    EXPECT_EQ(clock.seq1Direction, RhythmClock::forward);
-    EXPECT_EQ(clock.seq2Direction, RhythmClock::random);
+    EXPECT_EQ(clock.seq1Direction, Direction::forward);
+    EXPECT_EQ(clock.seq2Direction, Direction::random);
     clock.synced = true;
-    clock.setSequencerDirections(RhythmClock::forward, RhythmClock::random);
+    clock.setSequencerDirections(Direction::forward, Direction::random);
     EXPECT_TRUE(clock.synced);
-    clock.setSequencerDirections(RhythmClock::reverse, RhythmClock::random);
+    clock.setSequencerDirections(Direction::reverse, Direction::random);
     EXPECT_FALSE(clock.synced);
     EXPECT_EQ(clock.seq1StepIndex, 2); // count 5 backwards on four steps
 

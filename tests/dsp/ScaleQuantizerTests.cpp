@@ -104,22 +104,30 @@ TEST(ScaleQuantizer, BaseNoteFromTheLastFrequency)
 }
 
 // Against the definition: the result is a note of the scale, no scale note is nearer, and of two
-// equally near notes the lower one wins.
+// equally near notes the lower one wins. The quantiser's own scale for the mode snaps alike.
 TEST(ScaleQuantizer, NearestScaleNoteIsTheNearestAndTiesGoDown)
 {
-    ASSERT_EQ(ScaleQuantizer::scaleDegrees[0].degreeCount, 0);
+    // Semitones above the root, by quantize mode from Chromatic to Mixolydian.
+    const ScaleQuantizer::Scale scales[] = {
+        {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {7, {0, 2, 4, 5, 7, 9, 11}},
+        {7, {0, 2, 3, 5, 7, 8, 10}},
+        {7, {0, 2, 3, 5, 7, 9, 10}},
+        {7, {0, 1, 3, 5, 7, 8, 10}},
+        {7, {0, 2, 4, 6, 7, 9, 11}},
+        {7, {0, 2, 4, 5, 7, 9, 10}},
+    };
     std::mt19937 rng(77);
-    std::uniform_real_distribution<double> estimates(-20.0, 150.0);
+    std::uniform_real_distribution<float> offsets(-80.0f, 90.0f);
     for (int mode = 1; mode <= 7; ++mode)
     {
-        const ScaleQuantizer::Scale& scale = ScaleQuantizer::scaleDegrees[static_cast<std::size_t>(mode)];
-        ASSERT_EQ(scale.degreeCount, mode == 1 ? 12 : 7);
-        ASSERT_TRUE(std::is_sorted(scale.degrees.begin(), scale.degrees.begin() + scale.degreeCount));
+        const ScaleQuantizer::Scale& scale = scales[mode - 1];
         for (int trial = 0; trial < 2000; ++trial)
         {
             const int root = static_cast<int>(rng() % 40) - 14;
-            // Every fourth estimate lies on a half semitone, where ties happen.
-            const double estimate = trial % 4 == 0 ? std::floor(estimates(rng)) + 0.5 : estimates(rng);
+            // From note 60; every fourth estimate lies on a half semitone, where ties happen.
+            const float offset = trial % 4 == 0 ? std::floor(offsets(rng)) + 0.5f : offsets(rng);
+            const double estimate = 60.0 + static_cast<double>(offset);
             const double snapped = ScaleQuantizer::nearestScaleNote(estimate, root, scale);
             const int note = static_cast<int>(snapped);
             ASSERT_EQ(snapped, note);
@@ -138,6 +146,9 @@ TEST(ScaleQuantizer, NearestScaleNoteIsTheNearestAndTiesGoDown)
                     << "mode " << mode << ", root " << root << ", estimate " << estimate << ": " << other
                     << " beats " << note;
             }
+            ASSERT_DOUBLE_EQ(ScaleQuantizer::frequencyRatio(60, offset, root, mode),
+                             std::pow(2.0, (snapped - 60.0) / 12.0))
+                << "mode " << mode << ", root " << root << ", estimate " << estimate;
         }
     }
 }

@@ -18,6 +18,9 @@ constexpr double testRate = 44100.0;
 constexpr double pi = 3.14159265358979323846;
 constexpr std::uint32_t testSeed = 0x5EEDC0DEu;
 
+// The waveform modes in the order of the wave choices.
+constexpr std::int32_t square = 0, pulseSubSaw = 1, saw = 2;
+
 // Largest pitch deviation from the nominal frequency: 0.45 cent of drift plus 0.008 cent of jitter.
 const double maxDriftRatio = std::exp2((0.45 + 0.008) / 1200.0);
 
@@ -267,10 +270,10 @@ TYPED_TEST(VcoCoreInBothForms, FundamentalStaysWithinTheDriftBounds)
     // 1 MHz is clamped to 20 kHz, whose increment is then held at exactly 0.45 cycles per sample,
     // which leaves no room for drift.
     const Case cases[] = {
-        {VcoCore::waveSaw, 440.0, 440.0, maxDriftRatio},
-        {VcoCore::waveSaw, 55.0, 55.0, maxDriftRatio},
-        {VcoCore::waveSquare, 440.0, 440.0, maxDriftRatio},
-        {VcoCore::waveSaw, 1.0e6, 0.45 * testRate, 1.0 + 1e-7},
+        {saw, 440.0, 440.0, maxDriftRatio},
+        {saw, 55.0, 55.0, maxDriftRatio},
+        {square, 440.0, 440.0, maxDriftRatio},
+        {saw, 1.0e6, 0.45 * testRate, 1.0 + 1e-7},
     };
     for (const Case& c : cases)
     {
@@ -293,7 +296,7 @@ TYPED_TEST(VcoCoreInBothForms, SubOscillatorsSitAtTheDividedFrequency)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.divider);
-        VcoCore vco = preparedVco(VcoCore::waveSaw, 440.0);
+        VcoCore vco = preparedVco(saw, 440.0);
         const Rendered out = renderSettled<TypeParam>(vco, 1u << 17, {c.divider, c.divider, 0.0, false});
         const double mainHz = peakFrequency(out.main);
         // Both subs share the main oscillator's drift, so their ratio to it is exact.
@@ -308,7 +311,7 @@ TYPED_TEST(VcoCoreInBothForms, PolyBlepSuppressesFoldedPartials)
     // reference runs through the same tone stage and saturator, only without band-limiting.
     constexpr double hz = 3000.0;
     constexpr std::size_t samples = 1u << 16;
-    for (const std::int32_t waveform : {VcoCore::waveSaw, VcoCore::waveSquare})
+    for (const std::int32_t waveform : {saw, square})
     {
         SCOPED_TRACE(waveform);
         VcoCore vco = preparedVco(waveform, hz);
@@ -322,9 +325,9 @@ TYPED_TEST(VcoCoreInBothForms, PolyBlepSuppressesFoldedPartials)
         for (std::size_t i = 0; i < samples + static_cast<std::size_t>(0.2 * testRate); ++i)
         {
             const double brightness = VcoCore::brightnessWeight(hz);
-            const double raw = waveform == VcoCore::waveSaw ? VcoCore::sawWave(phase, 0.0, brightness)
-                                                            : VcoCore::pulseWave(phase, 0.0, 0.5, brightness,
-                                                                                 std::sin(2.0 * pi * phase));
+            const double raw =
+                waveform == saw ? VcoCore::sawWave(phase, 0.0, brightness)
+                                : VcoCore::pulseWave(phase, 0.0, 0.5, brightness, std::sin(2.0 * pi * phase));
             const double out = stages.saturate(stages.toneShape(raw, brightness, state), state);
             if (i >= static_cast<std::size_t>(0.2 * testRate))
                 naive.push_back(out);
@@ -346,7 +349,7 @@ TEST(VcoCore, SameSeedAndCallsGiveIdenticalOutput)
     {
         Rendered out = render(vco, 30000, {2, 5, 0.3, true});
         vco.setFrequency(123.4);
-        vco.setWaveform(VcoCore::wavePulseSubSaw);
+        vco.setWaveform(pulseSubSaw);
         const Rendered more = render(vco, 30000, {16, 1, -0.7, false});
         out.main.insert(out.main.end(), more.main.begin(), more.main.end());
         out.sub1.insert(out.sub1.end(), more.sub1.begin(), more.sub1.end());
@@ -354,23 +357,23 @@ TEST(VcoCore, SameSeedAndCallsGiveIdenticalOutput)
         return out;
     };
 
-    VcoCore first = preparedVco(VcoCore::waveSquare, 440.0);
-    VcoCore second = preparedVco(VcoCore::waveSquare, 440.0);
+    VcoCore first = preparedVco(square, 440.0);
+    VcoCore second = preparedVco(square, 440.0);
     const Rendered reference = play(first);
     EXPECT_TRUE(bitwiseEqual(reference, play(second)));
 
-    VcoCore otherSeed = preparedVco(VcoCore::waveSquare, 440.0, 0xC8013EA4u);
+    VcoCore otherSeed = preparedVco(square, 440.0, 0xC8013EA4u);
     EXPECT_FALSE(bitwiseEqual(reference, play(otherSeed)));
 
     // A second prepare continues the random sequence: new phases, so new output...
-    first.setWaveform(VcoCore::waveSquare);
+    first.setWaveform(square);
     first.setFrequency(440.0);
     first.prepare(testRate);
     EXPECT_FALSE(bitwiseEqual(reference, play(first)));
 
     // ...until the instance is seeded again.
     first.setSeed(testSeed);
-    first.setWaveform(VcoCore::waveSquare);
+    first.setWaveform(square);
     first.setFrequency(440.0);
     first.prepare(testRate);
     EXPECT_TRUE(bitwiseEqual(reference, play(first)));
@@ -378,12 +381,12 @@ TEST(VcoCore, SameSeedAndCallsGiveIdenticalOutput)
 
 TEST(VcoCore, RatesBelowOneHertzPlayAsOneHertz)
 {
-    VcoCore atOne = preparedVco(VcoCore::waveSaw, 440.0, testSeed, 1.0);
+    VcoCore atOne = preparedVco(saw, 440.0, testSeed, 1.0);
     const Rendered reference = render(atOne, 200);
     for (const double rate : {0.0, -48000.0, 0.25})
     {
         SCOPED_TRACE(rate);
-        VcoCore vco = preparedVco(VcoCore::waveSaw, 440.0, testSeed, rate);
+        VcoCore vco = preparedVco(saw, 440.0, testSeed, rate);
         EXPECT_EQ(vco.sampleRate, 1.0);
         const Rendered out = render(vco, 200);
         EXPECT_TRUE(bitwiseEqual(reference, out));
@@ -456,14 +459,14 @@ TEST(VcoCore, PulseWidthFollowsItsRoutingRules)
         double expectedWidth;
     };
     const Case cases[] = {
-        {"square, no route ignores the modulation", VcoCore::waveSquare, 0.9, false, 0.5},
-        {"square, route at zero", VcoCore::waveSquare, 0.0, true, 0.5},
-        {"square, full positive", VcoCore::waveSquare, 1.0, true, 0.86},
-        {"square, beyond positive", VcoCore::waveSquare, 4.0, true, 0.86},
-        {"square, full negative", VcoCore::waveSquare, -1.0, true, 0.14},
-        {"square, half negative", VcoCore::waveSquare, -0.5, true, 0.32},
-        {"pulse, route at zero stops following SUB1", VcoCore::wavePulseSubSaw, 0.0, true, 0.5},
-        {"pulse, half positive", VcoCore::wavePulseSubSaw, 0.5, true, 0.68},
+        {"square, no route ignores the modulation", square, 0.9, false, 0.5},
+        {"square, route at zero", square, 0.0, true, 0.5},
+        {"square, full positive", square, 1.0, true, 0.86},
+        {"square, beyond positive", square, 4.0, true, 0.86},
+        {"square, full negative", square, -1.0, true, 0.14},
+        {"square, half negative", square, -0.5, true, 0.32},
+        {"pulse, route at zero stops following SUB1", pulseSubSaw, 0.0, true, 0.5},
+        {"pulse, half positive", pulseSubSaw, 0.5, true, 0.68},
     };
     // At 50 Hz a cycle spans 882 samples, so an edge misplaced by one sample moves the width by 0.001.
     constexpr double tolerance = 0.003;
@@ -478,7 +481,7 @@ TEST(VcoCore, PulseWidthFollowsItsRoutingRules)
             EXPECT_NEAR(w, c.expectedWidth, tolerance);
 
         // In square mode the subs share the main pulse's width.
-        if (c.waveform == VcoCore::waveSquare)
+        if (c.waveform == square)
         {
             for (double w : measuredPulseWidths(out.sub1))
                 EXPECT_NEAR(w, c.expectedWidth, tolerance);
@@ -486,7 +489,7 @@ TEST(VcoCore, PulseWidthFollowsItsRoutingRules)
     }
 
     // Without a route the pulse width breathes with SUB1's saw, within 0.5 +/- 0.18.
-    VcoCore vco = preparedVco(VcoCore::wavePulseSubSaw, 50.0);
+    VcoCore vco = preparedVco(pulseSubSaw, 50.0);
     const std::vector<double> widths =
         measuredPulseWidths(renderSettled(vco, 60000, {16, 3, 0.9, false}).main);
     ASSERT_GE(widths.size(), 40u);
@@ -510,7 +513,7 @@ TEST(VcoCore, DcBlockerRemovesTheSaturatorOffset)
 {
     // A 0.86 pulse carries a large offset, and the asymmetric saturator adds its own; the output
     // must still centre on zero.
-    VcoCore vco = preparedVco(VcoCore::waveSquare, 50.0);
+    VcoCore vco = preparedVco(square, 50.0);
     const std::vector<double> out = renderSettled(vco, 44100, {1, 1, 1.0, true}).main;
     double sum = 0.0, sumOfSquares = 0.0;
     for (double v : out)
@@ -563,12 +566,9 @@ TEST(VcoCore, FastMathsPlaysTheReferenceSoundAndDrawsInTheSameOrder)
         VoiceInput input;
     };
     const Case cases[] = {
-        {VcoCore::waveSaw, 55.0, {2, 3, 0.0, false}},
-        {VcoCore::waveSaw, 3520.0, {1, 16, 0.0, false}},
-        {VcoCore::waveSquare, 110.0, {3, 5, 0.6, true}},
-        {VcoCore::waveSquare, 19000.0, {2, 7, 0.0, false}},
-        {VcoCore::wavePulseSubSaw, 220.0, {2, 3, 0.0, false}},
-        {VcoCore::wavePulseSubSaw, 440.0, {4, 9, -0.8, true}},
+        {saw, 55.0, {2, 3, 0.0, false}},          {saw, 3520.0, {1, 16, 0.0, false}},
+        {square, 110.0, {3, 5, 0.6, true}},       {square, 19000.0, {2, 7, 0.0, false}},
+        {pulseSubSaw, 220.0, {2, 3, 0.0, false}}, {pulseSubSaw, 440.0, {4, 9, -0.8, true}},
     };
     for (const auto& c : cases)
     {

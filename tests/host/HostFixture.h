@@ -45,8 +45,8 @@ protected:
         return renderBlocks(plugin(), numBlocks, std::move(midi), transport);
     }
 
-    // Moves all 135 parameters of this instance off their power-on values, each to its own value
-    // between 0.1 and 0.9, and lets the messages settle.
+    // Moves all 135 parameters of this instance off their power-on values, each to a value of its
+    // own, lets the messages settle and fails for any parameter that still reads as power-on.
     void moveEveryParameter();
 
     // Saves this instance's host state and loads it into a fresh instance, as a DAW reopening a project.

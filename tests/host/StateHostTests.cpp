@@ -79,7 +79,7 @@ TEST_F(HostTest, AReopenedProjectRestoresEveryParameter)
         EXPECT_EQ(text, parameters[i]->getCurrentValueAsText()) << parameters[i]->getName(100);
         moved += text != fresh->instance().getParameters()[i]->getCurrentValueAsText();
     }
-    EXPECT_GT(moved, 100) << "the round trip carried the new values, not the power-on ones";
+    EXPECT_EQ(moved, 135) << "the round trip carried the new values, not the power-on ones";
 }
 
 } // namespace
