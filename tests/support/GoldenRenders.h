@@ -73,8 +73,8 @@ inline std::vector<Case> cases()
 }
 
 constexpr int columns = 4;
-inline constexpr const char* columnNames[columns] = {"level", "below 300 Hz", "around 1.2 kHz",
-                                                     "above 4 kHz"};
+inline constexpr const char* columnNames[columns] = {"level", "band below 300 Hz", "band around 1.2 kHz",
+                                                     "band above 4 kHz"};
 
 using Summary = std::vector<std::array<double, columns>>;
 
@@ -222,9 +222,12 @@ inline testing::AssertionResult matchesCommitted(const std::string& name, const 
     std::printf("[ figures  ] %s: %.2e from the committed summary\n", what.c_str(), d.relative);
     if (d.relative <= limit)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << what << ": the " << columnNames[d.column] << " at " << double(d.line * lineLength) / sampleRate
-           << " s is " << d.rendered << ", tests/golden/renders.inc has " << d.expected << " (" << d.relative
-           << " apart, the limit is " << limit << "); " << remakeHint;
+    char figures[200];
+    std::snprintf(
+        figures, sizeof figures,
+        "the %s at %.2f s is %.8g, tests/golden/renders.inc has %.8g (%.1e apart, the limit is %.0e)",
+        columnNames[d.column], double(d.line * lineLength) / sampleRate, d.rendered, d.expected, d.relative,
+        limit);
+    return testing::AssertionFailure() << what << ": " << figures << "; " << remakeHint;
 }
 } // namespace GoldenRenders
