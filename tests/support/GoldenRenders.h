@@ -39,12 +39,14 @@ struct Key
     int velocity; // 0 releases the key
 };
 
-// A key held with the clock stopped, keytrack pulling the cutoff down 1.25 octaves an octave above
-// middle C, and the filter's drive below unity, where it only lowers the input.
+// A key held for 1.5 s with the clock stopped, keytrack pulling the cutoff down, and the filter's
+// drive below unity, where it only lowers the input.
 inline constexpr BenchmarkPatches::ParameterSetting heldKeySettings[] = {
-    {"manual_play", 0.0f},        {"filter_drive", 0.75f}, {"patch1_source", 10.0f}, // Keytrack
-    {"patch1_destination", 7.0f},                                                    // Filter Cutoff
-    {"patch1_amount", -0.5f},
+    {"manual_play", 0.0f},        // the clock stands still
+    {"filter_drive", 0.75f},      // below unity
+    {"patch1_source", 10.0f},     // Keytrack
+    {"patch1_destination", 7.0f}, // Filter Cutoff
+    {"patch1_amount", -0.5f},     // 1.25 octaves down at the key below
 };
 
 struct Case
@@ -68,7 +70,7 @@ inline std::vector<Case> cases()
         {"heldkey",
          Patch::powerOn,
          {std::begin(heldKeySettings), std::end(heldKeySettings)},
-         {{0, 72, 100}, {72000, 72, 0}}},
+         {{0, 72, 100}, {72000, 72, 0}}}, // an octave above middle C, for 1.5 s
     };
 }
 
