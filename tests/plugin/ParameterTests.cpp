@@ -386,9 +386,10 @@ std::vector<juce::String> resetAllOrder()
 }
 } // namespace
 
-// Every row of the parameter table against what a host sees of its parameter, what a new instance
-// and RESET ALL give it, and what the editor's control for it travels and returns to.
-TEST(ParameterTable, HostAndEditorSeeEveryRowAsWritten)
+// What a host sees of each parameter is in the committed listing (GoldenTests.cpp); here, what a new
+// instance plays is what it shows, what RESET ALL gives each parameter, and what the editor's control
+// for it travels and returns to.
+TEST(ParameterTable, EngineResetAllAndEditorFollowEveryRow)
 {
     using Kind = ParameterTable::Kind;
     ScopedTestFolders folders;
@@ -404,49 +405,12 @@ TEST(ParameterTable, HostAndEditorSeeEveryRowAsWritten)
         SCOPED_TRACE(row.id);
         auto* param = dynamic_cast<juce::RangedAudioParameter*>(params[int(i)]);
         ASSERT_NE(param, nullptr);
-        EXPECT_EQ(param->getParameterID(), row.id);
-        EXPECT_EQ(param->getName(100), row.name);
-        EXPECT_EQ(param->getVersionHint(), 1);
         EXPECT_EQ(processor.parametersById.at(row.id.toStdString()), param);
-
-        const auto& range = param->getNormalisableRange();
-        EXPECT_EQ(range.start, float(row.range.minimum));
-        EXPECT_EQ(range.end, float(row.range.maximum));
-        EXPECT_EQ(range.interval, row.kind == Kind::real ? float(row.range.interval) : 1.0f);
-        if (row.range.skewCentre > 0.0)
-        {
-            EXPECT_NEAR(range.convertFrom0to1(0.5f), row.range.skewCentre, 1e-4 * row.range.skewCentre);
-        }
-        else
-        {
-            EXPECT_EQ(range.skew, 1.0f);
-        }
-
-        const bool typed =
-            row.kind == Kind::real      ? dynamic_cast<juce::AudioParameterFloat*>(param) != nullptr
-            : row.kind == Kind::integer ? dynamic_cast<juce::AudioParameterInt*>(param) != nullptr
-            : row.kind == Kind::flag    ? dynamic_cast<juce::AudioParameterBool*>(param) != nullptr
-                                        : dynamic_cast<juce::AudioParameterChoice*>(param) != nullptr;
-        EXPECT_TRUE(typed);
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param))
-        {
-            ASSERT_EQ(choice->choices.size(), row.numItems);
-            for (int item = 0; item < row.numItems; ++item)
-                EXPECT_EQ(param->getText(param->convertTo0to1(float(item)), 0), row.items[item]);
-        }
-
-        // The normalised round trip of a skewed range costs a few float ulps.
-        const float tolerance = 2e-4f * std::max(1.0f, std::abs(float(row.hostDefault)));
-        EXPECT_NEAR(param->convertFrom0to1(param->getDefaultValue()), row.hostDefault, tolerance);
-        EXPECT_NEAR(hostValueOf(processor, row.id), row.powerOn, tolerance);
-        EXPECT_EQ(ParameterTable::parameterValueOf(row.engineValueIn(processor), row.kind),
-                  float(row.powerOn));
-        // The host reads the row's own text, at both ends and at the default.
-        if (row.text != nullptr)
-        {
-            for (const float normalised : {0.0f, param->getDefaultValue(), 1.0f})
-                EXPECT_EQ(param->getText(normalised, 0), row.text(param->convertFrom0to1(normalised), 0));
-        }
+        // The engine starts from the value the parameter shows (the round trip of a skewed range costs
+        // a few float ulps).
+        const float shown = hostValueOf(processor, row.id);
+        EXPECT_NEAR(ParameterTable::parameterValueOf(row.engineValueIn(processor), row.kind), shown,
+                    2e-4f * std::max(1.0f, std::abs(shown)));
     }
 
     // RESET ALL: every parameter but DAW Sync goes to its INIT value, in RESET ALL's own order.

@@ -1,5 +1,4 @@
-#include "processor/PluginProcessor.h"
-#include "tests/support/BenchmarkPatches.h"
+#include "tests/support/ProcessorRender.h"
 #include "tests/support/RenderDifference.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +13,12 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-
-// Routes of every kind the fast form treats apart: all four events, the envelope times, an LFO rate,
-// a rhythm division and a continuous destination, on top of the power-on sound.
-constexpr BenchmarkPatches::ParameterSetting everyRouteKind[] = {
-    {"patch1_source", 6.0f},  {"patch1_destination", 20.0f}, {"patch1_amount", 1.0f},  // Rhythm 3 -> TRIGGER
-    {"patch2_source", 16.0f}, {"patch2_destination", 22.0f}, {"patch2_amount", 0.8f},  // LFO 1 -> SEQ2 CLOCK
-    {"patch3_source", 1.0f},  {"patch3_destination", 23.0f}, {"patch3_amount", 0.9f},  // SEQ1 CV -> RESET
-    {"patch4_source", 17.0f}, {"patch4_destination", 42.0f}, {"patch4_amount", 0.7f},  // LFO 2 -> VCF ATTACK
-    {"patch5_source", 3.0f},  {"patch5_destination", 45.0f}, {"patch5_amount", -0.5f}, // VCF EG -> VCA DECAY
-    {"patch6_source", 16.0f}, {"patch6_destination", 55.0f}, {"patch6_amount", 0.5f},  // LFO 1 -> LFO 2 RATE
-    {"patch7_source", 11.0f}, {"patch7_destination", 46.0f}, {"patch7_amount", 0.3f},  // Gate -> RHYTHM 1 DIV
-    {"patch8_source", 8.0f},  {"patch8_destination", 8.0f},  {"patch8_amount", 0.4f},  // VCA EG -> resonance
-    {"lfo1_rate", 0.8f},      {"lfo2_wave", 2.0f},
-};
-
-struct Render
-{
-    std::vector<float> left, right;
-    std::vector<std::pair<long, std::vector<juce::uint8>>> midi; // sample position and bytes of every event
-};
-
-enum class Form
-{
-    wide,  // the fast form's AVX2 and FMA build where the processor has both
-    plain, // the fast form's build for any x86-64
-    reference
-};
-
-const char* formName(Form form)
-{
-    return form == Form::wide ? "fast form (AVX2 and FMA)"
-                              : (form == Form::plain ? "fast form (x86-64)" : "reference form");
-}
+using ProcessorRender::Form;
+using ProcessorRender::formName;
+using ProcessorRender::Render;
+using ProcessorRender::render;
+using ProcessorRender::Settings;
+constexpr double rate = ProcessorRender::rate;
 
 // Notes at awkward places: the first and last sample of a block and next to each other, so that the
 // engine renders sub-blocks of one sample and the filter running behind the rest is cut short.
@@ -65,44 +35,10 @@ std::vector<std::pair<long, juce::MidiMessage>> awkwardNotes()
     return notes;
 }
 
-using Settings = std::vector<BenchmarkPatches::ParameterSetting>;
-
 template <size_t N>
 Settings settingsOf(const BenchmarkPatches::ParameterSetting (&settings)[N])
 {
     return {std::begin(settings), std::end(settings)};
-}
-
-// The patch with the settings on top, rendered in blocks of blockSize with the notes at their samples.
-Render render(BenchmarkPatches::Patch patch, const Settings& settings, Form form, double seconds,
-              int blockSize = ::blockSize, const std::vector<std::pair<long, juce::MidiMessage>>& notes = {})
-{
-    QDVostrelAudioProcessor processor;
-    processor.useReferenceMaths = form == Form::reference;
-    processor.useWideInstructions = form == Form::wide;
-    EXPECT_TRUE(BenchmarkPatches::applyPatch(processor, patch));
-    EXPECT_TRUE(BenchmarkPatches::applySettings(processor, settings));
-    processor.setRateAndBufferSizeDetails(rate, blockSize);
-    processor.prepareToPlay(rate, blockSize);
-
-    Render out;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    const int blocks = int(std::ceil(seconds * rate / blockSize));
-    for (int b = 0; b < blocks; ++b)
-    {
-        midi.clear();
-        for (const auto& [position, message] : notes)
-            if (position / blockSize == b)
-                midi.addEvent(message, int(position % blockSize));
-        processor.processBlock(buffer, midi);
-        out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-        out.right.insert(out.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
-        for (const auto metadata : midi)
-            out.midi.emplace_back(long(b) * blockSize + metadata.samplePosition,
-                                  std::vector<juce::uint8>(metadata.data, metadata.data + metadata.numBytes));
-    }
-    return out;
 }
 
 } // namespace
@@ -131,7 +67,8 @@ TEST(SameSound, FastMathsRendersTheReferenceSound)
     const Case cases[] = {
         {"power-on", BenchmarkPatches::Patch::powerOn, {}, -140.0},
         {"heavy", BenchmarkPatches::Patch::heavy, {}, -125.0},
-        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(everyRouteKind), -140.0},
+        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(BenchmarkPatches::everyRouteKind),
+         -140.0},
     };
     for (const auto& c : cases)
     {
@@ -192,7 +129,7 @@ TEST(SameSound, AnyBlockSizeGivesTheSameSamples)
     };
     const Case cases[] = {
         {"heavy", BenchmarkPatches::Patch::heavy, {}},
-        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(everyRouteKind)},
+        {"every route kind", BenchmarkPatches::Patch::powerOn, settingsOf(BenchmarkPatches::everyRouteKind)},
         {"gate to VCA attack", BenchmarkPatches::Patch::powerOn, settingsOf(gateToVcaAttack)},
     };
     const auto notes = awkwardNotes();

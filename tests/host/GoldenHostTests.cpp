@@ -1,0 +1,64 @@
+// The bundle plays the committed golden renders at any block size a host chooses.
+#include "HostFixture.h"
+#include "tests/support/GoldenRenders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace talvorn::test
+{
+namespace
+{
+// A plain value as a host's text entry sets it: a number through the parameter's own text, a
+// choice, whose texts are names, by its index among the parameter's steps.
+bool setPlainValue(host::HostedPlugin& plugin, const char* id, float value)
+{
+    auto* parameter = plugin.findParameter(id);
+    if (parameter == nullptr)
+        return false;
+    float normalised = parameter->getValueForText(juce::String(double(value), 9));
+    const float shown = parameter->getText(normalised, 100).getFloatValue();
+    if (std::abs(shown - value) > 1e-3f * std::max(1.0f, std::abs(value)))
+        normalised = value / float(parameter->getNumSteps() - 1);
+    parameter->setValue(normalised);
+    return true;
+}
+
+host::MidiEventList midiOf(const std::vector<GoldenRenders::Key>& keys)
+{
+    host::MidiEventList midi;
+    for (const auto& key : keys)
+        midi.push_back({key.sample, key.velocity > 0
+                                        ? juce::MidiMessage::noteOn(1, key.note, juce::uint8(key.velocity))
+                                        : juce::MidiMessage::noteOff(1, key.note)});
+    return midi;
+}
+
+using GoldenHostTest = HostTest;
+
+TEST_F(GoldenHostTest, TheBundlePlaysTheCommittedRendersAtAnyBlockSize)
+{
+    for (const auto& c : GoldenRenders::cases())
+        for (const int size : {1, 64, 512, 4096})
+        {
+            const std::string what =
+                std::string(c.name) + " through the bundle, blocks of " + std::to_string(size);
+            auto plugin = loadAnother();
+            ASSERT_NE(plugin, nullptr);
+            for (const auto& settings : {BenchmarkPatches::settingsOf(c.patch), c.settings})
+                for (const auto& setting : settings)
+                    ASSERT_TRUE(setPlainValue(*plugin, setting.id, setting.value))
+                        << what << ": " << setting.id;
+            plugin->prepare(GoldenRenders::sampleRate, size);
+            host::RenderRequest request;
+            request.lengthSamples = GoldenRenders::renderLength;
+            request.midiIn = midiOf(c.keys);
+            const auto result = plugin->render(request);
+            EXPECT_TRUE(GoldenRenders::matchesCommitted(
+                c.name, GoldenRenders::summarise(result.audio.getReadPointer(0), GoldenRenders::renderLength),
+                what));
+        }
+}
+} // namespace
+} // namespace talvorn::test
