@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/ProcessorRender.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+using ProcessorRender::rate;
 constexpr int blockSize = 512;
 constexpr int window = 1440;        // the first 30 ms of a note
 constexpr int secondNote = 24000;   // half a second in; the first note has died away by then
@@ -52,25 +53,13 @@ void prepare(QDVostrelAudioProcessor& processor, double sampleRate = rate)
     processor.prepareToPlay(sampleRate, blockSize);
 }
 
-// Renders whole blocks with a note at 0, released at a quarter second, and again at secondNote.
+// A note at 0, released at a quarter second, and again at secondNote; the left channel.
 std::vector<float> renderTwoNotes(QDVostrelAudioProcessor& processor)
 {
-    const std::pair<int, juce::MidiMessage> events[] = {{0, juce::MidiMessage::noteOn(1, 48, 1.0f)},
-                                                        {12000, juce::MidiMessage::noteOff(1, 48)},
-                                                        {secondNote, juce::MidiMessage::noteOn(1, 48, 1.0f)}};
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
-    for (int done = 0; done < renderLength; done += blockSize)
-    {
-        midi.clear();
-        for (const auto& [position, message] : events)
-            if (position >= done && position < done + blockSize)
-                midi.addEvent(message, position - done);
-        processor.processBlock(buffer, midi);
-        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-    }
-    return out;
+    const ProcessorRender::Notes notes = {{0, juce::MidiMessage::noteOn(1, 48, 1.0f)},
+                                          {12000, juce::MidiMessage::noteOff(1, 48)},
+                                          {secondNote, juce::MidiMessage::noteOn(1, 48, 1.0f)}};
+    return ProcessorRender::renderBlocks(processor, renderLength / rate, blockSize, notes).left;
 }
 
 double energyDb(const std::vector<float>& x, int from)
@@ -129,18 +118,13 @@ TEST(FreshInstance, TheFirstNoteSoundsLikeTheSameNoteLater)
          },
          false},
     };
-    const std::pair<const char*, std::pair<bool, bool>> forms[] = {
-        {"reference form", {true, false}},
-        {"fast form (AVX2 and FMA)", {false, true}},
-        {"fast form (x86-64)", {false, false}}};
-
-    for (const auto& [formName, flags] : forms)
+    using ProcessorRender::Form;
+    for (const Form form : {Form::reference, Form::wide, Form::plain})
         for (const auto& order : orders)
         {
-            SCOPED_TRACE(std::string(formName) + ", " + order.name);
+            SCOPED_TRACE(std::string(ProcessorRender::formName(form)) + ", " + order.name);
             QDVostrelAudioProcessor processor;
-            processor.useReferenceMaths = flags.first;
-            processor.useWideInstructions = flags.second;
+            ProcessorRender::setForm(processor, form);
             order.run(processor);
             const auto out = renderTwoNotes(processor);
 

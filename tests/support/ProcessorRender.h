@@ -38,18 +38,17 @@ inline const char* formName(Form form)
 using Settings = std::vector<BenchmarkPatches::ParameterSetting>;
 using Notes = std::vector<std::pair<long, juce::MidiMessage>>;
 
-// The patch with the settings on top, rendered in blocks of blockSize with the notes at their samples.
-inline Render render(BenchmarkPatches::Patch patch, const Settings& settings, Form form, double seconds,
-                     int blockSize = 512, const Notes& notes = {})
+inline void setForm(QDVostrelAudioProcessor& processor, Form form)
 {
-    QDVostrelAudioProcessor processor;
     processor.useReferenceMaths = form == Form::reference;
     processor.useWideInstructions = form == Form::wide;
-    EXPECT_TRUE(BenchmarkPatches::applyPatch(processor, patch));
-    EXPECT_TRUE(BenchmarkPatches::applySettings(processor, settings));
-    processor.setRateAndBufferSizeDetails(rate, blockSize);
-    processor.prepareToPlay(rate, blockSize);
+}
 
+// A processor the caller has set up and prepared, rendered in blocks of blockSize with the notes at
+// their samples.
+inline Render renderBlocks(QDVostrelAudioProcessor& processor, double seconds, int blockSize,
+                           const Notes& notes)
+{
     Render out;
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -68,5 +67,18 @@ inline Render render(BenchmarkPatches::Patch patch, const Settings& settings, Fo
                                   std::vector<juce::uint8>(metadata.data, metadata.data + metadata.numBytes));
     }
     return out;
+}
+
+// The patch with the settings on top, rendered by a fresh processor.
+inline Render render(BenchmarkPatches::Patch patch, const Settings& settings, Form form, double seconds,
+                     int blockSize = 512, const Notes& notes = {})
+{
+    QDVostrelAudioProcessor processor;
+    setForm(processor, form);
+    EXPECT_TRUE(BenchmarkPatches::applyPatch(processor, patch));
+    EXPECT_TRUE(BenchmarkPatches::applySettings(processor, settings));
+    processor.setRateAndBufferSizeDetails(rate, blockSize);
+    processor.prepareToPlay(rate, blockSize);
+    return renderBlocks(processor, seconds, blockSize, notes);
 }
 } // namespace ProcessorRender
