@@ -29,9 +29,7 @@ host::MidiEventList midiOf(const std::vector<GoldenRenders::Key>& keys)
 {
     host::MidiEventList midi;
     for (const auto& key : keys)
-        midi.push_back({key.sample, key.velocity > 0
-                                        ? juce::MidiMessage::noteOn(1, key.note, juce::uint8(key.velocity))
-                                        : juce::MidiMessage::noteOff(1, key.note)});
+        midi.push_back({key.sample, GoldenRenders::messageOf(key)});
     return midi;
 }
 

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/GoldenRenders.h"
 #include "tests/support/ProcessorRender.h"
 
 #include <gtest/gtest.h>
@@ -70,19 +71,14 @@ double energyDb(const std::vector<float>& x, int from)
     return 10.0 * std::log10(sum);
 }
 
-// Energy above 1 kHz: a second-order Butterworth high-pass (bilinear transform) written out here.
+// Energy above 1 kHz, through a second-order Butterworth high-pass.
 double energyAbove1kHzDb(const std::vector<float>& x, int from)
 {
-    const double k = std::tan(3.14159265358979323846 * 1000.0 / rate);
-    const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
-    const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
-    const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - std::sqrt(2.0) * k + k * k) * norm;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, sum = 0.0;
+    auto highPass = GoldenRenders::Band::make(GoldenRenders::Band::highPass, 1000.0, 0.7071);
+    double sum = 0.0;
     for (int i = from; i < from + window; ++i)
     {
-        const double in = x[size_t(i)];
-        const double y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1, x1 = in, y2 = y1, y1 = y;
+        const double y = highPass.process(x[size_t(i)]);
         sum += y * y;
     }
     return 10.0 * std::log10(sum);

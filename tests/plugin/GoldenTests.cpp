@@ -38,9 +38,7 @@ ProcessorRender::Notes notesOf(const std::vector<GoldenRenders::Key>& keys)
 {
     ProcessorRender::Notes notes;
     for (const auto& key : keys)
-        notes.emplace_back(key.sample, key.velocity > 0
-                                           ? juce::MidiMessage::noteOn(1, key.note, juce::uint8(key.velocity))
-                                           : juce::MidiMessage::noteOff(1, key.note));
+        notes.emplace_back(key.sample, GoldenRenders::messageOf(key));
     return notes;
 }
 

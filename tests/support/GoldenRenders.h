@@ -6,6 +6,8 @@
 
 #include "tests/support/PatchSettings.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +50,13 @@ inline constexpr BenchmarkPatches::ParameterSetting heldKeySettings[] = {
     {"patch1_destination", 7.0f}, // Filter Cutoff
     {"patch1_amount", -0.5f},     // 1.25 octaves down at the key below
 };
+
+// The MIDI message that plays or releases the key.
+inline juce::MidiMessage messageOf(const Key& key)
+{
+    return key.velocity > 0 ? juce::MidiMessage::noteOn(1, key.note, juce::uint8(key.velocity))
+                            : juce::MidiMessage::noteOff(1, key.note);
+}
 
 struct Case
 {
