@@ -16,7 +16,8 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     vco1.prepare(hostRate);
     vco2.prepare(hostRate);
 
-    // The smoothed filter values glide from the old targets to the new ones.
+    // The smoothed filter values and the level ramps take the new targets at the first rendered
+    // sample, whatever the host sets before it.
     filter.prepare(sampleRate);
     filter.setTargets(filterCutoff.load(), filterResonance.load(), filterDrive.load());
 
@@ -45,6 +46,7 @@ void QDVostrelAudioProcessor::prepareToPlay(double hostRate, int)
     }
 
     sequencerMidiOut.ensureSize(reservedSequencerEvents * 8);
+    renderedSincePrepare = false;
 }
 
 // The divider, lengths and directions the engine values ask for; a new divider drops the lock to

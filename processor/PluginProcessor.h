@@ -270,8 +270,8 @@ public:
     // Level ramps: velocity over 5 ms, the six oscillator levels and the master over 20 ms.
     juce::SmoothedValue<float> smoothedVelocity, smoothedVco1Main, smoothedVco1Sub1, smoothedVco1Sub2,
         smoothedVco2Main, smoothedVco2Sub1, smoothedVco2Sub2, smoothedMaster;
-    // False until the engine has rendered a sample; no reset or prepareToPlay sets it back.
-    bool renderedFirstSample = false;
+    // False from construction and from every prepareToPlay until the engine renders a sample.
+    bool renderedSincePrepare = false;
 
     // Engine values and request flags. The engine values start at zero; the constructor gives them
     // their power-on values from the parameter table.

@@ -290,15 +290,16 @@ void QDVostrelAudioProcessor::renderSubBlockWith(juce::AudioBuffer<float>& buffe
     run.envelopeTimes[3] = vcaDecay.load();
     applyEnvelopeTimes(run.envelopeTimes);
 
-    // A fresh instance plays its patch from its first sample: until then the level ramps and the
-    // filter's smoothed values take their targets at once, whatever the host did before.
-    if (!renderedFirstSample)
+    // A render plays its patch from its first sample: until then the level ramps and the filter's
+    // smoothed values take their targets at once, whatever the host did before. prepareToPlay has
+    // silenced the voice and the filter, so there is nothing for a glide to be smooth against.
+    if (!renderedSincePrepare)
     {
         for (auto* ramp : levelRamps)
             ramp->setCurrentAndTargetValue(ramp->getTargetValue());
         smoothedMaster.setCurrentAndTargetValue(smoothedMaster.getTargetValue());
         filter.jumpToTargets();
-        renderedFirstSample = true;
+        renderedSincePrepare = true;
     }
 
     run.normaliser = 1.0f / std::tanh(mixDrive);

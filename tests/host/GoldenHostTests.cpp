@@ -2,7 +2,6 @@
 #include "HostFixture.h"
 #include "tests/support/GoldenRenders.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,21 +9,6 @@ namespace talvorn::test
 {
 namespace
 {
-// A plain value as a host's text entry sets it: a number through the parameter's own text, a
-// choice, whose texts are names, by its index among the parameter's steps.
-bool setPlainValue(host::HostedPlugin& plugin, const char* id, float value)
-{
-    auto* parameter = plugin.findParameter(id);
-    if (parameter == nullptr)
-        return false;
-    float normalised = parameter->getValueForText(juce::String(double(value), 9));
-    const float shown = parameter->getText(normalised, 100).getFloatValue();
-    if (std::abs(shown - value) > 1e-3f * std::max(1.0f, std::abs(value)))
-        normalised = value / float(parameter->getNumSteps() - 1);
-    parameter->setValue(normalised);
-    return true;
-}
-
 host::MidiEventList midiOf(const std::vector<GoldenRenders::Key>& keys)
 {
     host::MidiEventList midi;

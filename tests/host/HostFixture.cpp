@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvorn::test
@@ -35,6 +36,19 @@ host::RenderResult HostTest::renderBlocks(host::HostedPlugin& p, int numBlocks, 
     request.midiIn = std::move(midi);
     request.transport = transport;
     return p.render(request);
+}
+
+bool setPlainValue(host::HostedPlugin& plugin, const char* id, float value)
+{
+    auto* parameter = plugin.findParameter(id);
+    if (parameter == nullptr)
+        return false;
+    float normalised = parameter->getValueForText(juce::String(double(value), 9));
+    const float shown = parameter->getText(normalised, 100).getFloatValue();
+    if (std::abs(shown - value) > 1e-3f * std::max(1.0f, std::abs(value)))
+        normalised = value / float(parameter->getNumSteps() - 1);
+    parameter->setValue(normalised);
+    return true;
 }
 
 namespace

@@ -21,6 +21,10 @@ namespace talvorn::test
 // The bundle under test, set from the command line by the test program's main.
 juce::File& bundleUnderTest();
 
+// A plain value as a host's text entry sets it: a number through the parameter's own text, a
+// choice, whose texts are names, by its index among the parameter's steps.
+bool setPlainValue(host::HostedPlugin& plugin, const char* id, float value);
+
 // Every test starts with a fresh instance of the built bundle, loaded as a DAW loads it.
 class HostTest : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 // What a musician hears and what a DAW receives, through the built bundle.
 #include "HostFixture.h"
+#include "tests/support/NoteStart.h"
 
 #include <cmath>
 #include <tuple>
@@ -100,6 +101,43 @@ TEST_F(SoundTest, NotesStartAtTheirSampleAndTheNewestTakesOver)
     // The note-off of the first note is ignored: the second keeps sounding at its pitch.
     EXPECT_NEAR(strongestFrequency(out.audio, 22000, 8000, sampleRate, 870.0, 890.0), 880.0, 0.6);
     EXPECT_GT(rmsOf(out.audio, 28000, 2000), 0.01);
+}
+
+// A host that warms an instance up, stops it, sets a new patch and starts it again: the first note
+// of the new render sounds like the same note later, with no glide in from the old patch.
+TEST_F(SoundTest, ARenderAfterAWarmUpStartsOnItsPatch)
+{
+    const auto setPatch = [](host::HostedPlugin& p)
+    {
+        for (const auto& setting : NoteStart::darkQuietPatch)
+            ASSERT_TRUE(setPlainValue(p, setting.id, setting.value)) << setting.id;
+    };
+    auto source = loadAnother();
+    setPatch(*source);
+    const auto patchState = source->saveState();
+
+    for (const bool byState : {false, true})
+    {
+        SCOPED_TRACE(byState ? "the patch loaded from a state" : "the patch set by parameters");
+        auto p = loadAnother();
+        p->prepare(sampleRate, blockSize);
+        renderBlocks(*p, 5);
+        p->release();
+        if (byState)
+            p->loadState(patchState);
+        else
+            setPatch(*p);
+        host::pumpMessages(50);
+        p->prepare(sampleRate, blockSize);
+        const auto out = renderBlocks(*p, NoteStart::renderLength / blockSize,
+                                      {at(0, juce::MidiMessage::noteOn(1, 48, 1.0f)),
+                                       at(NoteStart::firstNoteOff, juce::MidiMessage::noteOff(1, 48)),
+                                       at(NoteStart::secondNote, juce::MidiMessage::noteOn(1, 48, 1.0f))});
+        const float* first = out.audio.getReadPointer(0);
+        const float* later = out.audio.getReadPointer(0, NoteStart::secondNote);
+        EXPECT_NEAR(NoteStart::brightnessDb(first), NoteStart::brightnessDb(later), 3.0);
+        EXPECT_NEAR(NoteStart::energyDb(first), NoteStart::energyDb(later), 1.5);
+    }
 }
 
 TEST_F(SoundTest, AllNotesOffReleasesTheVoice)

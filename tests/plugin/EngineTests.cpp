@@ -139,7 +139,8 @@ TEST_F(Engine, SecondPrepareAtAnotherRate)
     EXPECT_EQ(processor.vcfEnvelope.sampleRate, 96000.0);
     EXPECT_EQ(processor.vcaEnvelope.sampleRate, 96000.0);
     EXPECT_EQ(processor.clock.sampleRate, 96000.0);
-    // The level ramps jump, the filter glides from the target in force before.
+    // The level ramps jump; the filter holds the target in force before until the first rendered
+    // sample takes the new one.
     EXPECT_FLOAT_EQ(processor.smoothedVco1Main.getCurrentValue(), 0.1f);
     EXPECT_FALSE(processor.smoothedVco1Main.isSmoothing());
     EXPECT_NEAR(processor.filter.cutoff, 7000.0, 1e-3);

@@ -44,15 +44,15 @@ inline void setForm(QDVostrelAudioProcessor& processor, Form form)
     processor.useWideInstructions = form == Form::wide;
 }
 
-// A processor the caller has set up and prepared, rendered in blocks of blockSize with the notes at
-// their samples.
+// A processor the caller has set up and prepared, rendered at the rate it was prepared at in blocks
+// of blockSize with the notes at their samples.
 inline Render renderBlocks(QDVostrelAudioProcessor& processor, double seconds, int blockSize,
                            const Notes& notes)
 {
     Render out;
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    const int blocks = int(std::ceil(seconds * rate / blockSize));
+    const int blocks = int(std::ceil(seconds * processor.getSampleRate() / blockSize));
     for (int b = 0; b < blocks; ++b)
     {
         midi.clear();
