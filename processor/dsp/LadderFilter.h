@@ -173,14 +173,40 @@ struct LadderFilter
         return fc;
     }
 
-    // Per-stage coefficient, interpolated from the table.
+    // Per-stage coefficient, interpolated from the table and held below the runaway.
     double stageCoefficient() const noexcept
     {
         const double m = std::clamp(effectiveCutoff() / sampleRate / 0.45 * 128.0, 0.0, 128.0);
         const int i = std::clamp(static_cast<int>(std::floor(m)), 0, 127);
         const double lower = filterCoefficientTable[static_cast<std::size_t>(i)];
         const double upper = filterCoefficientTable[static_cast<std::size_t>(i + 1)];
-        return std::clamp(lower + (upper - lower) * (m - i), 0.0, 0.98);
+        const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
+        return std::clamp(lower + (upper - lower) * (m - i), 0.0,
+                          stableCoefficientLimit(resonanceShape(), overdrive));
+    }
+
+    // The loop through the four stages and the feedback, which reads the last stage one step late,
+    // is strongest at the Nyquist frequency of the four-times rate: each stage passes gG / (2 - gG)
+    // there, and the late feedback, subtracted, comes back in phase. Once the feedback gain times
+    // the four stages' product passes 1, the filter runs away into a tone at that frequency, which
+    // keeping every fourth sample folds to a DC offset. Only a cutoff near the top of a 44.1 or
+    // 48 kHz host rate gets there; the coefficient is held where that loop gain, every stage taken
+    // at the largest stage gain, is 0.9.
+    static constexpr double maximumCoefficient = 0.98;
+    static constexpr double maximumNyquistLoopGain = 0.9;
+    static constexpr double largestStageMismatch =
+        std::max({1.0, laterStageMismatch[0], laterStageMismatch[1], laterStageMismatch[2]});
+
+    double stableCoefficientLimit(double shape, double overdrive) const noexcept
+    {
+        const double feedbackGain =
+            feedbackDepth * shape * (feedbackDrive + feedbackDriveResonance * resonance);
+        // Below this gain no coefficient of the table (at most 0.87, stage gains at most 1.09) runs away.
+        if (feedbackGain <= maximumNyquistLoopGain)
+            return maximumCoefficient;
+        const double perStage = std::sqrt(std::sqrt(maximumNyquistLoopGain / feedbackGain));
+        const double largestStageGain = largestStageMismatch * (1.0 + stageGainDepth * overdrive);
+        return std::min(maximumCoefficient, 2.0 * perStage / ((1.0 + perStage) * largestStageGain));
     }
 
     // One sample at four times the host rate.
@@ -245,9 +271,9 @@ struct LadderFilter
         using Pair = typename Maths::Pair;
         InFlightSample& s = inFlight;
         const double shape = resonanceShape();
-        s.g = regroupedStageCoefficient<Maths>(shape);
-
         const double overdrive = std::clamp((drive - 1.0) / 3.0, 0.0, 1.0);
+        s.g = regroupedStageCoefficient<Maths>(shape, overdrive);
+
         const double underdrive = std::clamp(2.0 * (1.0 - drive), 0.0, 1.0);
         const double inputGain = 1.0 - underdriveCut * underdrive;
         const double preWarp = 1.0 + preShapeSlope * overdrive;
@@ -358,7 +384,7 @@ private:
 
     // stageCoefficient with the two powers of two of the cutoff joined into one.
     template <typename Maths>
-    double regroupedStageCoefficient(double shape) const noexcept
+    double regroupedStageCoefficient(double shape, double overdrive) const noexcept
     {
         const double log2ResonancePull = std::log2(resonancePull);
         double fc = cutoff * Maths::exp2(cutoffModOctaves + shape * log2ResonancePull);
@@ -370,6 +396,6 @@ private:
         const int i = std::min(static_cast<int>(m), 127); // m >= 0, so the conversion is the floor
         const double lower = filterCoefficientTable[static_cast<std::size_t>(i)];
         const double upper = filterCoefficientTable[static_cast<std::size_t>(i + 1)];
-        return std::clamp(lower + (upper - lower) * (m - i), 0.0, 0.98);
+        return std::clamp(lower + (upper - lower) * (m - i), 0.0, stableCoefficientLimit(shape, overdrive));
     }
 };
