@@ -29,11 +29,15 @@ const Push pushes[] = {
     {"knob", {{"filter_cutoff", 18000.0f}}},
     {"VCF envelope", {{"filter_cutoff", 1000.0f}, {"vcf_eg_amount", 0.6f}}},
     {"route", // VCA EG -> Filter Cutoff, five octaves up while the key is held
-     {{"filter_cutoff", 1000.0f}, {"patch1_source", 8.0f}, {"patch1_destination", 7.0f}, {"patch1_amount", 1.0f}}},
+     {{"filter_cutoff", 1000.0f},
+      {"patch1_source", 8.0f},
+      {"patch1_destination", 7.0f},
+      {"patch1_amount", 1.0f}}},
 };
 
-const Setting silentOscillators[] = {{"vco1_main", 0.0f}, {"vco1_sub1_level", 0.0f}, {"vco1_sub2_level", 0.0f},
-                                     {"vco2_main", 0.0f}, {"vco2_sub1_level", 0.0f}, {"vco2_sub2_level", 0.0f}};
+const Setting silentOscillators[] = {{"vco1_main", 0.0f},       {"vco1_sub1_level", 0.0f},
+                                     {"vco1_sub2_level", 0.0f}, {"vco2_main", 0.0f},
+                                     {"vco2_sub1_level", 0.0f}, {"vco2_sub2_level", 0.0f}};
 
 struct HeldNote
 {
@@ -48,8 +52,9 @@ HeldNote holdNote(double sampleRate, const std::vector<Setting>& settings)
     EXPECT_TRUE(BenchmarkPatches::applySettings(processor, settings));
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    const auto out =
-        ProcessorRender::renderBlocks(processor, 1.5, blockSize, {{0, juce::MidiMessage::noteOn(1, 48, 1.0f)}}).left;
+    const auto out = ProcessorRender::renderBlocks(processor, 1.5, blockSize,
+                                                   {{0, juce::MidiMessage::noteOn(1, 48, 1.0f)}})
+                         .left;
 
     const auto from = size_t(0.5 * sampleRate), to = size_t(1.5 * sampleRate);
     double sum = 0.0;
@@ -71,14 +76,14 @@ TEST(FilterTop, AHeldNoteKeepsItsMeanAndLevelAtEveryHostRate)
             for (const float drive : {0.5f, 1.0f, 4.0f})
                 for (const auto& push : pushes)
                 {
-                    std::vector<Setting> settings = {{"daw_sync", 0.0f},
-                                                     {"filter_resonance", resonance},
-                                                     {"filter_drive", drive}};
+                    std::vector<Setting> settings = {
+                        {"daw_sync", 0.0f}, {"filter_resonance", resonance}, {"filter_drive", drive}};
                     settings.insert(settings.end(), push.settings.begin(), push.settings.end());
                     if (!oscillators)
-                        settings.insert(settings.end(), std::begin(silentOscillators), std::end(silentOscillators));
-                    const std::string patch = std::string(push.name) + ", resonance " + std::to_string(resonance) +
-                                              ", drive " + std::to_string(drive) +
+                        settings.insert(settings.end(), std::begin(silentOscillators),
+                                        std::end(silentOscillators));
+                    const std::string patch = std::string(push.name) + ", resonance " +
+                                              std::to_string(resonance) + ", drive " + std::to_string(drive) +
                                               (oscillators ? "" : ", every oscillator level at 0");
 
                     const HeldNote reference = holdNote(96000.0, settings);
