@@ -91,7 +91,7 @@ TEST(FilterTop, AHeldNoteKeepsItsMeanAndLevelAtEveryHostRate)
                     {
                         SCOPED_TRACE(patch + ", " + std::to_string(int(rate)) + " Hz");
                         const HeldNote note = holdNote(rate, settings);
-                        EXPECT_NEAR(note.mean, reference.mean, 0.002) << "AC at 96 kHz " << reference.rms;
+                        EXPECT_NEAR(note.mean, reference.mean, 0.002);
                         if (oscillators && (rate == 44100.0 || rate == 48000.0))
                         {
                             EXPECT_NEAR(20.0 * std::log10(note.rms / reference.rms), 0.0, 0.5);
