@@ -1,5 +1,6 @@
 #include "processor/dsp/LadderFilter.h"
 #include "tests/support/MathsForms.h"
+#include "tests/support/MeanAndAc.h"
 
 #include <gtest/gtest.h>
 
@@ -328,10 +329,6 @@ TYPED_TEST(LadderFilterInBothForms, OpenedPastTheCapItStaysALowPassAtEveryHostRa
     // Nyquist frequency, which keeping every fourth sample folds to a DC offset. A 110 Hz sine must
     // come out with the mean and the level it has at 96 kHz, where the cap is far from that limit.
     // Measured: within 2e-5 and 0.003 dB; without the hold, up to 0.36 off and 2 dB louder.
-    struct Level
-    {
-        double mean, rms;
-    };
     const auto filterSine = [](double rate, double resonance, double drive)
     {
         LadderFilter filter = makeFilter(rate, 18000.0, resonance, drive);
@@ -340,25 +337,19 @@ TYPED_TEST(LadderFilterInBothForms, OpenedPastTheCapItStaysALowPassAtEveryHostRa
         std::vector<double> out;
         for (int n = 0; n < length; ++n)
             out.push_back(runHostSample<TypeParam>(filter, 0.5 * std::sin(2.0 * pi * 110.0 * n / rate)));
-        double sum = 0.0, squares = 0.0;
-        for (int n = from; n < length; ++n)
-            sum += out[size_t(n)];
-        const double mean = sum / (length - from);
-        for (int n = from; n < length; ++n)
-            squares += (out[size_t(n)] - mean) * (out[size_t(n)] - mean);
-        return Level{mean, std::sqrt(squares / (length - from))};
+        return MeanAndAc::of(out.data() + from, size_t(length - from));
     };
     for (const double resonance : {0.6, 0.8, 1.0})
         for (const double drive : {0.5, 1.0, 4.0})
         {
-            const Level reference = filterSine(96000.0, resonance, drive);
+            const MeanAndAc reference = filterSine(96000.0, resonance, drive);
             for (const double rate : {22050.0, 44100.0, 48000.0})
             {
                 SCOPED_TRACE(testing::Message()
                              << rate << " Hz rate, resonance " << resonance << ", drive " << drive);
-                const Level level = filterSine(rate, resonance, drive);
+                const MeanAndAc level = filterSine(rate, resonance, drive);
                 EXPECT_NEAR(level.mean, reference.mean, 0.002);
-                EXPECT_NEAR(20.0 * std::log10(level.rms / reference.rms), 0.0, 0.1);
+                EXPECT_NEAR(20.0 * std::log10(level.ac / reference.ac), 0.0, 0.1);
             }
         }
 }

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tests/support/MeanAndAc.h"
 #include "tests/support/ProcessorRender.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +40,8 @@ const Setting silentOscillators[] = {{"vco1_main", 0.0f},       {"vco1_sub1_leve
                                      {"vco1_sub2_level", 0.0f}, {"vco2_main", 0.0f},
                                      {"vco2_sub1_level", 0.0f}, {"vco2_sub2_level", 0.0f}};
 
-struct HeldNote
-{
-    double mean, rms; // rms about the mean
-};
-
 // Note 48 held for 1.5 s; the mean and the AC level between 0.5 and 1.5 s.
-HeldNote holdNote(double sampleRate, const std::vector<Setting>& settings)
+MeanAndAc holdNote(double sampleRate, const std::vector<Setting>& settings)
 {
     constexpr int blockSize = 512;
     QDVostrelAudioProcessor processor;
@@ -57,14 +53,7 @@ HeldNote holdNote(double sampleRate, const std::vector<Setting>& settings)
                          .left;
 
     const auto from = size_t(0.5 * sampleRate), to = size_t(1.5 * sampleRate);
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += out[i];
-    const double mean = sum / double(to - from);
-    double squares = 0.0;
-    for (size_t i = from; i < to; ++i)
-        squares += (out[i] - mean) * (out[i] - mean);
-    return {mean, std::sqrt(squares / double(to - from))};
+    return MeanAndAc::of(out.data() + from, to - from);
 }
 } // namespace
 
@@ -86,15 +75,15 @@ TEST(FilterTop, AHeldNoteKeepsItsMeanAndLevelAtEveryHostRate)
                                               std::to_string(resonance) + ", drive " + std::to_string(drive) +
                                               (oscillators ? "" : ", every oscillator level at 0");
 
-                    const HeldNote reference = holdNote(96000.0, settings);
+                    const MeanAndAc reference = holdNote(96000.0, settings);
                     for (const double rate : rates)
                     {
                         SCOPED_TRACE(patch + ", " + std::to_string(int(rate)) + " Hz");
-                        const HeldNote note = holdNote(rate, settings);
+                        const MeanAndAc note = holdNote(rate, settings);
                         EXPECT_NEAR(note.mean, reference.mean, 0.002);
                         if (oscillators && (rate == 44100.0 || rate == 48000.0))
                         {
-                            EXPECT_NEAR(20.0 * std::log10(note.rms / reference.rms), 0.0, 0.5);
+                            EXPECT_NEAR(20.0 * std::log10(note.ac / reference.ac), 0.0, 0.5);
                         }
                     }
                 }
